@@ -1,0 +1,139 @@
+#include "host_fixture.hpp"
+
+#include <algorithm>
+
+// Watching starts 300 ms after set-up. With directory events, a burst of
+// events for the file gives one send 100 ms after its last event; when
+// polling, every 100 ms poll that sees a new modification time sends, and the
+// first poll always does. The editors below wait at least 0.8 s before their
+// first save, so both ways of watching have started.
+
+namespace {
+
+using Watcher = host_fixture;
+
+struct watch_case {
+    const char *name;
+    std::vector<std::string> steps;
+    std::vector<std::string> live_by_events; // responses before the final one
+    std::vector<std::string> live_by_polling;
+    std::string final_text;
+};
+
+TEST_F(Watcher, EverySaveIsSentOnceItSettles)
+{
+    const watch_case cases[] = {
+        {"one save", {"sleep=0.8", "write=one", "sleep=0.8"}, {"one"}, {"orig", "one"}, "one"},
+        {"saves far apart",
+         {"sleep=0.8", "write=one", "sleep=0.8", "write=two", "sleep=0.8"},
+         {"one", "two"},
+         {"orig", "one", "two"},
+         "two"},
+        {"save by renaming a new file into place",
+         {"sleep=0.8", "rename=renamed", "sleep=0.8"},
+         {"renamed"},
+         {"orig", "renamed"},
+         "renamed"},
+        {"a change before watching starts", {"write=early", "sleep=1"}, {}, {"early"}, "early"},
+        {"other files in the directory",
+         {"sleep=0.8", "other=notes.txt", "other=zuraze_other", "sleep=0.8"},
+         {},
+         {"orig"},
+         "orig"},
+        {"a save that keeps the modification time",
+         {"sleep=0.8", "write=one", "sleep=0.5", "keep-mtime=two", "sleep=0.8"},
+         {"one", "two"},
+         {"orig", "one"},
+         "two"},
+    };
+    for (const watch_case &c : cases) {
+        host_result run = run_host(edit("orig", c.steps));
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.name;
+        std::vector<std::string> texts = run.texts();
+        ASSERT_FALSE(texts.empty()) << c.name;
+        EXPECT_EQ(texts.back(), c.final_text) << c.name;
+        texts.pop_back();
+        EXPECT_EQ(texts, polling_build ? c.live_by_polling : c.live_by_events) << c.name;
+    }
+}
+
+TEST_F(Watcher, ABurstOfWritesGivesOneResponse)
+{
+    host_result run = run_host(
+        edit("orig", {"sleep=0.8", "write=a", "sleep=0.03", "append=b", "sleep=0.03", "append=c",
+                      "sleep=0.03", "append=d", "sleep=0.03", "append=e", "sleep=0.8"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> texts = run.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), "abcde");
+    texts.pop_back();
+    EXPECT_EQ(texts.back(), "abcde");
+    if (!polling_build) {
+        EXPECT_EQ(texts.size(), 1u);
+    }
+}
+
+TEST_F(Watcher, AResponseFollowsItsSaveAfterTheDebounce)
+{
+    host_result run = run_host(edit("orig", {"sleep=0.8", "mark=save", "write=one", "sleep=1.5"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    double saved = mark("save");
+    ASSERT_GT(saved, 0);
+    auto live = std::find_if(run.frames.begin(), run.frames.end(),
+                             [](const host_frame &f) { return f.body == R"({"text":"one"})"; });
+    ASSERT_NE(live, run.frames.end());
+    double delay = live->at - saved;
+    EXPECT_GT(delay, polling_build ? 0.0 : 0.08);
+    EXPECT_LT(delay, 1.2);
+}
+
+TEST_F(Watcher, AChangeStillSettlingAtExitIsInTheFinalSend)
+{
+    host_result run = run_host(edit("orig", {"sleep=0.8", "write=late"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> texts = run.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "late");
+    if (!polling_build) {
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "late"), 1);
+    }
+}
+
+TEST_F(Watcher, AFileRemovedAndWrittenAgainIsSentAgain)
+{
+    host_result run =
+        run_host(edit("orig", {"sleep=0.8", "delete", "sleep=0.6", "write=back", "sleep=0.8"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> texts = run.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "back");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "back"), 2);
+    std::string missing =
+        polling_build ? "uv_fs_stat failed: no such file or directory\n" : "Failed to open file";
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+}
+
+// The directory is gone when watching starts, so directory events cannot be
+// had: the host polls, reporting the missing file until it is back.
+TEST_F(Watcher, FallsBackToPollingWhenTheDirectoryCannotBeWatched)
+{
+    host_result run =
+        run_host(edit("orig", {"move-dir=1.2", "sleep=0.6", "write=after", "sleep=0.8"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string fallback =
+        "Failed to start fs_event: no such file or directory; falling back to polling\n";
+    const std::string stat_failed = "uv_fs_stat failed: no such file or directory\n";
+    if (polling_build) {
+        EXPECT_EQ(run.err.find("falling back"), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err.rfind(fallback, 0), 0u) << run.err;
+    }
+    std::string rest = polling_build ? run.err : run.err.substr(fallback.size());
+    ASSERT_GE(rest.size(), stat_failed.size());
+    for (size_t at = 0; at < rest.size(); at += stat_failed.size())
+        EXPECT_EQ(rest.substr(at, stat_failed.size()), stat_failed) << run.err;
+    EXPECT_EQ(run.texts(), (std::vector<std::string>{"orig", "after", "after"}));
+}
+
+} // namespace
