@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint64_t watch_start_delay_ms = 300;
 constexpr uint64_t debounce_delay_ms = 100;
 constexpr uint64_t poll_interval_ms = 100;
 
@@ -31,8 +30,8 @@ void on_poll_timer(uv_timer_t *timer);
 void send_while_editing()
 {
     send_outcome outcome = send_file_response(host_state.temp_path);
-    if (outcome.not_utf8 && !host_state.warned_not_utf8) {
-        host_state.warned_not_utf8 = true;
+    if (outcome.not_utf8 && !host_state.watcher.warned_not_utf8) {
+        host_state.watcher.warned_not_utf8 = true;
         fputs("The edited text holds bytes that are not UTF-8; the browser will replace them\n",
               stderr);
     }
@@ -45,30 +44,32 @@ void start_polling()
 
 } // namespace
 
-bool init_change_watcher()
+bool init_change_watcher(uv_loop_t *loop)
 {
-    host_state.loop = uv_default_loop();
-    if (!host_state.loop) {
-        fputs("Failed to get the default loop\n", stderr);
-        return false;
-    }
-    int rc = uv_fs_event_init(host_state.loop, &host_state.fs_event);
+    int rc = uv_fs_event_init(loop, &host_state.fs_event);
     if (rc < 0) {
         fprintf(stderr, "Failed to init fs_event: %s\n", uv_strerror(rc));
         return false;
     }
-    rc = uv_timer_init(host_state.loop, &host_state.debounce_timer);
+    rc = uv_timer_init(loop, &host_state.debounce_timer);
     if (rc < 0) {
         fprintf(stderr, "Failed to init debounce timer: %s\n", uv_strerror(rc));
         return false;
     }
-    rc = uv_timer_init(host_state.loop, &host_state.watch_start_timer);
+    rc = uv_timer_init(loop, &host_state.watch_start_timer);
     if (rc < 0) {
         fprintf(stderr, "Failed to init watch_start_timer: %s\n", uv_strerror(rc));
         return false;
     }
     uv_timer_start(&host_state.watch_start_timer, on_watch_start, watch_start_delay_ms, 0);
     return true;
+}
+
+void stop_change_watcher()
+{
+    uv_timer_stop(&host_state.watch_start_timer);
+    uv_fs_event_stop(&host_state.fs_event);
+    uv_timer_stop(&host_state.debounce_timer);
 }
 
 namespace {
@@ -112,10 +113,10 @@ void on_debounce_timer(uv_timer_t *)
         send_while_editing();
 }
 
-void on_poll_timer(uv_timer_t *)
+void on_poll_timer(uv_timer_t *timer)
 {
     uv_fs_t request;
-    int rc = uv_fs_stat(host_state.loop, &request, host_state.temp_path, nullptr);
+    int rc = uv_fs_stat(timer->loop, &request, host_state.temp_path, nullptr);
     if (rc < 0) {
         fprintf(stderr, "uv_fs_stat failed: %s\n", uv_strerror(rc));
         uv_fs_req_cleanup(&request);
@@ -131,10 +132,10 @@ void on_poll_timer(uv_timer_t *)
     // that the write came after it.
     modification_time &last = host_state.last_mtime;
     if (seen.seconds == last.seconds && seen.nanoseconds == last.nanoseconds &&
-        size == host_state.last_size)
+        size == host_state.watcher.last_size)
         return;
     last = seen;
-    host_state.last_size = size;
+    host_state.watcher.last_size = size;
     send_while_editing();
 }
 

@@ -7,6 +7,8 @@
 #error "ZURAZE_HOMEPAGE_URL names the project's web address; the build defines it"
 #endif
 
+const char help_line_start[] = "Native Messaging Host for the Zuraze Browser Extension";
+
 bool help_requested(int argc, char **argv)
 {
     // Element 0 is looked at too: the browsers put the host's own path there,
@@ -29,5 +31,5 @@ bool help_requested(int argc, char **argv)
 
 void print_help()
 {
-    printf("Native Messaging Host for the Zuraze Browser Extension <%s>\n", ZURAZE_HOMEPAGE_URL);
+    printf("%s <%s>\n", help_line_start, ZURAZE_HOMEPAGE_URL);
 }

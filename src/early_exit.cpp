@@ -1,5 +1,7 @@
 #include "early_exit.hpp"
 
+#include "real_program.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +74,9 @@ void note_edit_start(uv_loop_t *loop, const char *path, edit_start *start)
     start->modified = now.st_mtim;
 }
 
-void report_early_exit(uv_loop_t *loop, const edit_start *start, const char *editor_path,
-                       const char *path, const char *text, size_t text_length)
+void report_early_exit(uv_loop_t *loop, const edit_start *start, const char *program_path,
+                       bool waits_only_alone, const char *path, const char *text,
+                       size_t text_length)
 {
     uint64_t elapsed = uv_now(loop) - start->started_ms;
     if (elapsed >= early_exit_ms || !path || !file_unchanged(start, path, text, text_length))
@@ -81,5 +84,10 @@ void report_early_exit(uv_loop_t *loop, const edit_start *start, const char *edi
     fprintf(stderr,
             "The editor %s exited %ld ms after it started without changing the file; it may have "
             "handed the file to a window that was already open (see zuraze-host(1))\n",
-            editor_path, static_cast<long>(elapsed));
+            program_path, static_cast<long>(elapsed));
+    if (waits_only_alone)
+        fprintf(stderr,
+                "%s cannot be made to wait while another of its windows is open; close its other "
+                "windows, or choose another editor\n",
+                file_name_of(program_path));
 }

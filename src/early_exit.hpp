@@ -24,7 +24,12 @@ void note_edit_start(uv_loop_t *loop, const char *path, edit_start *start);
 // start and the file never changed (it is still the file that the host wrote,
 // with the same size and modification time, and it holds exactly the
 // text_length bytes of text), says on standard error that the editor may have
-// handed the file to a window that was already open, naming editor_path.
-// Prints nothing otherwise; sends nothing and changes nothing.
-void report_early_exit(uv_loop_t *loop, const edit_start *start, const char *editor_path,
-                       const char *path, const char *text, size_t text_length);
+// handed the file to a window that was already open, naming program_path,
+// the program that the host started and that returned: the editor, or the
+// terminal that runs it. When that is a terminal that waits only while none
+// of its other windows is open (waits_only_alone), one more line says so,
+// naming its file name. Prints nothing otherwise; sends nothing and changes
+// nothing.
+void report_early_exit(uv_loop_t *loop, const edit_start *start, const char *program_path,
+                       bool waits_only_alone, const char *path, const char *text,
+                       size_t text_length);

@@ -1,9 +1,12 @@
 #include "editor_process.hpp"
 
+#include "change_watcher.hpp"
 #include "file_response_sender.hpp"
 #include "host_state.hpp"
+#include "private_tmpdir.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -13,9 +16,9 @@ namespace {
 // main for the last send.
 void on_editor_exit(uv_process_t *process, int64_t, int)
 {
-    uv_fs_event_stop(&host_state.fs_event);
+    stop_change_watcher();
     uv_close(reinterpret_cast<uv_handle_t *>(process), nullptr);
-    uv_stop(host_state.loop);
+    uv_stop(process->loop);
 }
 
 // The file is the only faithful copy of the text when the page did not get it
@@ -33,11 +36,20 @@ keep_reason final_send_keep_reason(send_outcome outcome)
 
 } // namespace
 
-bool spawn_editor(uv_loop_t *loop, const editor_argv *argv, uv_process_t *process)
+bool spawn_editor(uv_loop_t *loop, editor_argv *argv, uv_process_t *process)
 {
     if (argv->count == 0 || !argv->slots[0]) {
         fputs("Invalid editor arguments\n", stderr);
         return false;
+    }
+    char **env = nullptr;
+    if (argv->private_tmpdir) {
+        argv->tmpdir = make_private_tmpdir(host_state.temp_dir);
+        if (!argv->tmpdir)
+            return false;
+        env = environment_with_tmpdir(argv->tmpdir);
+        if (!env)
+            return false;
     }
 
     // Without stdio containers libuv puts the child's standard streams on the
@@ -48,9 +60,12 @@ bool spawn_editor(uv_loop_t *loop, const editor_argv *argv, uv_process_t *proces
     options.exit_cb = on_editor_exit;
     options.file = argv->slots[0];
     options.args = argv->slots;
+    options.env = env;
     options.flags = UV_PROCESS_WINDOWS_HIDE_CONSOLE;
 
+    // The child has its own copy of the environment once uv_spawn returns.
     int rc = uv_spawn(loop, process, &options);
+    free(env);
     if (rc < 0) {
         fprintf(stderr, "Failed to spawn editor process: %s\n", uv_strerror(rc));
         return false;
@@ -60,7 +75,7 @@ bool spawn_editor(uv_loop_t *loop, const editor_argv *argv, uv_process_t *proces
 
 int finish_edit(keep_reason *keep)
 {
-    uv_fs_event_stop(&host_state.fs_event);
+    stop_change_watcher();
     if (!host_state.temp_path || access(host_state.temp_path, F_OK) != 0) {
         fputs("Temporary file was not found after editor exited\n", stderr);
         return 1;

@@ -6,11 +6,13 @@
 #include <uv.h>
 
 // Starts the editor on loop with argv as it stands, the host's environment and
-// working directory, and its standard streams on the null device. process
-// must outlive the loop. Gives false after a message. When the editor exits,
-// the directory watch stops, process is closed and the loop is stopped, so
-// that uv_run returns.
-bool spawn_editor(uv_loop_t *loop, const editor_argv *argv, uv_process_t *process);
+// working directory, and its standard streams on the null device. When argv
+// asks for a private TMPDIR, makes it in host_state.temp_dir first, keeps its
+// path in argv->tmpdir for the teardown, and gives the editor that TMPDIR.
+// process must outlive the loop. Gives false after a message. When the editor
+// exits, the file watch stops (stop_change_watcher), process is closed and the
+// loop is stopped, so that uv_run returns.
+bool spawn_editor(uv_loop_t *loop, editor_argv *argv, uv_process_t *process);
 
 // Sends the file a last time once the editor has exited. Gives the run's exit
 // status: 0 when the file was there, whatever the send did, else 1 after

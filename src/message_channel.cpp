@@ -1,6 +1,6 @@
 #include "message_channel.hpp"
 
-#include "host_state.hpp"
+#include "stop_signals.hpp"
 #include "whole_io.hpp"
 
 #include <cerrno>
@@ -70,11 +70,11 @@ bool write_response_message(const char *text)
     // host ends: a browser that has let go may never read it (Firefox keeps
     // the pipe open, unread, until its SIGTERM).
     uint32_t body_length = static_cast<uint32_t>(text_length);
-    if (!write_fully(1, &body_length, length_field_size, &host_state.stop_signal)) {
+    if (!write_fully(1, &body_length, length_field_size, stop_signal_flag())) {
         fprintf(stderr, "Failed to write response size: %s\n", strerror(errno));
         return false;
     }
-    if (!write_fully(1, text, body_length, &host_state.stop_signal)) {
+    if (!write_fully(1, text, body_length, stop_signal_flag())) {
         fprintf(stderr, "Failed to write response body: %s\n", strerror(errno));
         return false;
     }

@@ -25,13 +25,13 @@ constexpr stop_signal stop_signals[] = {
 // send, so that no signal in that stretch is lost.
 void on_stop_signal(int number)
 {
-    host_state.stop_signal = number;
-    uv_async_send(&host_state.stop_async);
+    host_state.stop.caught = number;
+    uv_async_send(&host_state.stop.async);
 }
 
 void on_stop_async(uv_async_t *async)
 {
-    if (host_state.stop_signal)
+    if (host_state.stop.caught)
         uv_stop(async->loop);
 }
 
@@ -43,9 +43,9 @@ bool handled_here(int number)
 
 } // namespace
 
-bool catch_stop_signals()
+bool catch_stop_signals(uv_loop_t *loop)
 {
-    int rc = uv_async_init(host_state.loop, &host_state.stop_async, on_stop_async);
+    int rc = uv_async_init(loop, &host_state.stop.async, on_stop_async);
     if (rc < 0) {
         fprintf(stderr, "Failed to init signal watch: %s\n", uv_strerror(rc));
         return false;
@@ -70,7 +70,12 @@ bool catch_stop_signals()
 
 int caught_stop_signal()
 {
-    return host_state.stop_signal;
+    return host_state.stop.caught;
+}
+
+const volatile sig_atomic_t *stop_signal_flag()
+{
+    return &host_state.stop.caught;
 }
 
 const char *stop_signal_name(int number)
@@ -88,7 +93,7 @@ void end_by_caught_stop_signal()
     for (const stop_signal &s : stop_signals)
         if (handled_here(s.number))
             signal(s.number, SIG_DFL);
-    int number = host_state.stop_signal;
+    int number = host_state.stop.caught;
     if (number)
         raise(number);
 }

@@ -87,7 +87,7 @@ bool create_temporary_file(const char *text, uint32_t text_length, const char *e
         close(fd);
         return false;
     }
-    argv->slots[argv->count - 2] = path;
+    argv->slots[argv->file_slot] = path;
 
     // A short write is continued, so that only a real failure is reported,
     // and with its own error text rather than whatever errno held before.
@@ -144,7 +144,7 @@ void free_temporary_file_names(const editor_argv *argv)
 {
     // The path belongs to the vector once placed there; only a failed copy of
     // the bare name leaves it outside.
-    bool owned_by_argv = argv->slots && argv->slots[argv->count - 2] == host_state.temp_path;
+    bool owned_by_argv = argv->slots && argv->slots[argv->file_slot] == host_state.temp_path;
     if (!owned_by_argv)
         free(host_state.temp_path);
     host_state.temp_path = nullptr;

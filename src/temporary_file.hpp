@@ -22,7 +22,7 @@ enum class keep_reason {
     cut_at_nul,        // the last send carried only what precedes a NUL byte
     not_utf8,          // the last send carried bytes that are not UTF-8
     connection_closed, // the browser let go while the editor ran
-    stopped_by_signal, // a stop signal ended the edit (host_state.stop_signal)
+    stopped_by_signal, // a stop signal ended the edit (caught_stop_signal)
 };
 
 // With none, removes the file at temp_path (perror("unlink") when that

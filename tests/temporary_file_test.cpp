@@ -31,7 +31,10 @@ struct creation {
 creation create(const std::string &text, const char *ext)
 {
     host_state = host_record{};
-    editor_argv argv{static_cast<char **>(calloc(3, sizeof(char *))), 3};
+    editor_argv argv{};
+    argv.slots = static_cast<char **>(calloc(3, sizeof(char *)));
+    argv.count = 3;
+    argv.file_slot = 1;
     argv.slots[0] = strdup("/usr/bin/gedit");
 
     creation result;
@@ -232,7 +235,7 @@ TEST(RemoveOrKeepTemporaryFile, RemovesTheFileOrKeepsItSayingWhy)
         host_state = host_record{};
         if (c.created)
             host_state.temp_path = strdup(path.c_str());
-        host_state.stop_signal = SIGHUP;
+        host_state.stop.caught = SIGHUP;
         captured_output err(2);
         remove_or_keep_temporary_file(c.reason);
         std::string message = err.take();

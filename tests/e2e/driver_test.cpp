@@ -6,43 +6,43 @@ namespace {
 
 using Driver = host_fixture;
 
-TEST_F(Driver, HelpIsPrintedWithoutReadingTheRequest)
+// The command line decides one thing, whether the help is printed: then the
+// request stays unread; otherwise every argument is ignored and the edit runs.
+TEST_F(Driver, TheCommandLineOnlyAsksForTheHelp)
 {
-    const std::vector<std::string> argvs[] = {
-        {"-h"}, {"--help"}, {"chrome-extension://abc/", "-h"}, {"-x", "--help", "--"}};
-    for (const std::vector<std::string> &args : argvs) {
+    struct argv_case {
+        std::vector<std::string> args;
+        bool help;
+    };
+    const argv_case cases[] = {
+        {{"-h"}, true},
+        {{"--help"}, true},
+        {{"chrome-extension://abc/", "-h"}, true},
+        {{"-x", "--help", "--"}, true},
+        {{"--", "-h", "--help"}, false},
+        {{"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"}, false},
+        {{"/usr/lib/mozilla/native-messaging-hosts/zuraze.json", "zuraze@example"}, false},
+        {{"--parent-window=0", "-H", "-hx", "--helpme", "-"}, false},
+    };
+    for (const argv_case &c : cases) {
+        std::string shown;
+        for (const std::string &arg : c.args)
+            shown += "[" + arg + "]";
         host_options options = edit("text", {});
-        options.args = args;
+        options.args = c.args;
         host_result run = run_host(options);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.stray_output, help_line());
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.unread_input, options.input);
-    }
-    EXPECT_EQ(left_in_tmp(), std::vector<std::string>());
-}
-
-TEST_F(Driver, ADoubleDashEndsTheScan)
-{
-    host_options options = edit("text", {});
-    options.args = {"--", "-h", "--help"};
-    host_result run = run_host(options);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.texts(), std::vector<std::string>{"text"});
-}
-
-TEST_F(Driver, TheBrowsersArgumentsAreIgnored)
-{
-    const std::vector<std::string> argvs[] = {
-        {"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"},
-        {"/usr/lib/mozilla/native-messaging-hosts/zuraze.json", "zuraze@example"},
-        {"--parent-window=0", "-H", "-hx", "--helpme", "-"}};
-    for (const std::vector<std::string> &args : argvs) {
-        host_options options = edit("text", {});
-        options.args = args;
-        host_result run = run_host(options);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.texts(), std::vector<std::string>{"text"});
+        EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
+        EXPECT_EQ(run.err, "") << shown;
+        if (c.help) {
+            EXPECT_EQ(run.stray_output, help_line()) << shown;
+            EXPECT_EQ(run.unread_input, options.input) << shown;
+        } else {
+            EXPECT_EQ(run.stray_output, "") << shown;
+            EXPECT_EQ(without_first_look(run.texts(), "text"), std::vector<std::string>{"text"})
+                << shown;
+            EXPECT_EQ(run.unread_input, "") << shown;
+        }
+        EXPECT_EQ(left_in_tmp(), std::vector<std::string>()) << shown;
     }
 }
 

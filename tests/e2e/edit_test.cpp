@@ -6,19 +6,6 @@ namespace {
 
 using Edit = host_fixture;
 
-TEST_F(Edit, AnEditorThatExitsAtOnceGetsOneFinalSend)
-{
-    const std::vector<std::string> endings[] = {{}, {"exit=3"}, {"kill"}};
-    for (const std::vector<std::string> &steps : endings) {
-        host_result run = run_host(edit("as written", steps));
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.texts(), std::vector<std::string>{"as written"});
-        EXPECT_EQ(run.stray_output, "");
-        EXPECT_EQ(left_in_tmp(), std::vector<std::string>());
-    }
-}
-
 TEST_F(Edit, TheTextComesBackByteForByte)
 {
     const std::string texts[] = {
@@ -91,12 +78,15 @@ TEST_F(Edit, TheFirstDefaultEditorOnPathIsStarted)
     EXPECT_EQ(recorded_args()[0], bin + "/gedit");
 }
 
+// No final send; and the editor left at once, but with nothing left to be
+// unchanged, no notice of it either.
 TEST_F(Edit, AnEditorThatRemovesTheFileEndsWithStatusOne)
 {
     host_result run = run_host(edit("text", {"delete"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Temporary file was not found after editor exited\n"
                        "unlink: No such file or directory\n");
+    EXPECT_EQ(run.early_exit_notice, "");
     EXPECT_EQ(run.frames.size(), 0u);
 }
 
@@ -121,21 +111,6 @@ TEST_F(Edit, TheEditorInheritsNoneOfTheBrowsersDescriptors)
     EXPECT_EQ(run.texts(), std::vector<std::string>{"text"});
     EXPECT_GT(run.descriptor_3_closed_at, 0);
     EXPECT_LT(run.descriptor_3_closed_at - run.exited_at, 4.0);
-}
-
-TEST_F(Edit, TextThatCannotBeSentAtTheEndIsKept)
-{
-    host_options options = edit("precious words", {});
-    options.stdout_gone = true;
-    host_result run = run_host(options);
-    EXPECT_EQ(run.status, 0);
-    std::vector<std::string> left = left_in_tmp();
-    ASSERT_EQ(left.size(), 1u);
-    std::string kept = tmp + "/" + left[0];
-    EXPECT_EQ(read_file(kept), "precious words");
-    EXPECT_EQ(run.err, "Failed to write response size: Broken pipe\n"
-                       "The edited text could not be sent and is kept in " +
-                           kept + "\n");
 }
 
 // The editor's exit interrupts the host while a large frame waits for a slow

@@ -4,14 +4,35 @@
 #include "scratch_dir.hpp"
 #include "std_streams.hpp"
 
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Running, not a zombie waiting to be reaped.
+inline bool process_runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Ends an editor that the host left running, so that no test leaves a
+// process behind.
+inline void end_editor(pid_t pid)
+{
+    if (pid > 0 && process_runs(pid))
+        kill(pid, SIGKILL);
+}
 
 // A fresh world for one run of the host: bin/ is its whole PATH, tmp/ its
 // TMPDIR, and log/ where the scripted editor records what it saw. The
@@ -72,6 +93,29 @@ class host_fixture : public ::testing::Test {
         return list_dir(tmp);
     }
 
+    // The one file left in TMPDIR, by its path; empty when none or several.
+    std::string kept_file() const
+    {
+        std::vector<std::string> left = left_in_tmp();
+        return left.size() == 1 ? tmp + "/" + left[0] : "";
+    }
+
+    // The editor's process ID, as its "pid" step wrote it; 0 without one.
+    pid_t editor_pid() const
+    {
+        std::string text = read_file(log + "/pid");
+        return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+    }
+
+    // Waits up to a generous time for the editor's mark, and gives whether
+    // it came.
+    bool wait_for_mark(const std::string &name) const
+    {
+        for (int i = 0; i < 300 && mark(name) == 0; i++)
+            usleep(50000);
+        return mark(name) != 0;
+    }
+
     // Calls action with the temporary file's path, in a thread of its own, as
     // soon as the host has written the file and closed it: before the host
     // starts its editor, and so before it watches the file, however long the
@@ -110,11 +154,13 @@ constexpr bool polling_build = false;
 
 // The responses without the one that a build watching by polling sends at its
 // first look, when that look came before any save and so carried the text as
-// the host wrote it. Other builds send nothing unless the file changed.
+// the host wrote it. Other builds send nothing unless the file changed. The
+// last response, the final send or a save that the test waited for, is never
+// that look.
 inline std::vector<std::string> without_first_look(std::vector<std::string> texts,
                                                    const std::string &as_written)
 {
-    if (polling_build && !texts.empty() && texts.front() == as_written)
+    if (polling_build && texts.size() > 1 && texts.front() == as_written)
         texts.erase(texts.begin());
     return texts;
 }

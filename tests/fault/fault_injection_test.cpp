@@ -270,6 +270,15 @@ class Faults : public host_fixture {
 // Every allocation of one whole edit, in the order in which the host makes
 // them, each made to fail in its own run.
 const std::vector<fault_case> edit_allocations = {
+    {"the default loop", scenario::edit, at("calloc", "uv", 1),
+     fails("Failed to get the default loop\n")},
+    // libuv aborts when it cannot grow its table of watched descriptors, as
+    // it makes the loop; the host never learns of it, but nothing exists yet
+    // that could be left behind.
+    {"libuv's table of watchers",
+     scenario::edit,
+     at("realloc", "uv", 1),
+     {aborted, "", {}, nullptr, 0}},
     {"the request body", scenario::edit, at("malloc", "host"),
      fails("Failed to allocate memory for the text: Cannot allocate memory\n")},
     {"parsing the request", scenario::edit, at("malloc", "cjson", 1, -5),
@@ -292,14 +301,6 @@ const std::vector<fault_case> edit_allocations = {
      fails("malloc failed: Cannot allocate memory\nFailed to open temporary file\n")},
     {"the temporary file's bare name", scenario::edit, at("strdup", "host", 4),
      fails("Failed to allocate temporary filename copy\n")},
-    {"the default loop", scenario::edit, at("calloc", "uv", 1),
-     fails("Failed to get the default loop\n")},
-    // libuv aborts when it cannot grow its table of watched descriptors; the
-    // host never learns of it, and the file stays behind as after any kill.
-    {"libuv's table of watchers",
-     scenario::edit,
-     at("realloc", "uv", 1),
-     {aborted, "", {}, "orig", 0}},
     {"the read buffer of the final send", scenario::edit, at("calloc", "host", 3),
      keeps("Failed to allocate memory for read buffer: Cannot allocate memory\n")},
     {"the response document", scenario::edit, at("malloc", "cjson", -3, 0), keeps("")},

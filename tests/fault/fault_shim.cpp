@@ -1,5 +1,6 @@
 // Preloaded into the built host to make one chosen call fail, or do less than
-// asked, at a chosen point; the tests in fault_injection_test.cpp drive it.
+// asked, or be followed by a stop signal, at a chosen point; the tests in
+// fault_injection_test.cpp and e2e/stop_signals_test.cpp drive it.
 // Only the process named zuraze-host is affected, so neither a wrapper that
 // starts the host (valgrind) nor the editor it starts, nor the host's child
 // between fork and exec, is. The environment says what to do:
@@ -17,7 +18,10 @@
 //                       ZURAZE_FAULT_ERRNO (default ENOMEM for the allocations,
 //                       EIO for the rest); short: read or write half of what is
 //                       asked, at least one byte; shrink: before a read, cut the
-//                       file to half its size, as an editor's save may do
+//                       file to half its size, as an editor's save may do;
+//                       terminate: let the call (mkstemp, mkstemps or one of
+//                       the descriptor calls) do its work, then send the host
+//                       SIGTERM, as a user's kill at that very moment would
 //   ZURAZE_FAULT_LOG    a file that gets a line "CALL WHERE" for every call that
 //                       could be counted, so that a test can count them first
 //
@@ -25,6 +29,7 @@
 // which valgrind replaces, so leaks stay visible under it.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +50,7 @@ void *__libc_realloc(void *block, size_t size);
 
 namespace {
 
-enum class action { fail, make_short, shrink };
+enum class action { fail, make_short, shrink, terminate };
 
 struct fault_plan {
     bool active;
@@ -109,6 +114,8 @@ __attribute__((constructor)) void read_plan()
         plan.what = action::make_short;
     else if (what && strcmp(what, "shrink") == 0)
         plan.what = action::shrink;
+    else if (what && strcmp(what, "terminate") == 0)
+        plan.what = action::terminate;
     plan.error =
         static_cast<int>(env_number("ZURAZE_FAULT_ERRNO", is_allocation(plan.call) ? ENOMEM : EIO));
     if (const char *log = getenv("ZURAZE_FAULT_LOG"))
@@ -195,6 +202,19 @@ result fail_with(result value)
     return value;
 }
 
+// The result of a call that went through; with the terminate action, the
+// host gets SIGTERM before the result reaches it.
+template <typename result>
+result then_signalled(bool struck, result value)
+{
+    if (struck && plan.what == action::terminate) {
+        int saved = errno;
+        syscall(SYS_kill, getpid(), SIGTERM);
+        errno = saved;
+    }
+    return value;
+}
+
 size_t shortened(size_t count)
 {
     return count > 1 ? count / 2 : count;
@@ -261,24 +281,26 @@ char *strndup(const char *text, size_t most)
 
 int mkstemp(char *name_template)
 {
-    if (strikes("mkstemp", "host"))
+    bool struck = strikes("mkstemp", "host");
+    if (struck && plan.what == action::fail)
         return fail_with(-1);
     int fd = real<int (*)(char *)>("mkstemp")(name_template);
     set_role(fd, "temp");
     if (fd >= 0)
         strncpy(temp_path, name_template, sizeof temp_path - 1);
-    return fd;
+    return then_signalled(struck, fd);
 }
 
 int mkstemps(char *name_template, int suffix_length)
 {
-    if (strikes("mkstemps", "host"))
+    bool struck = strikes("mkstemps", "host");
+    if (struck && plan.what == action::fail)
         return fail_with(-1);
     int fd = real<int (*)(char *, int)>("mkstemps")(name_template, suffix_length);
     set_role(fd, "temp");
     if (fd >= 0)
         strncpy(temp_path, name_template, sizeof temp_path - 1);
-    return fd;
+    return then_signalled(struck, fd);
 }
 
 int open(const char *path, int flags, ...)
@@ -291,50 +313,55 @@ int open(const char *path, int flags, ...)
         va_end(args);
     }
     bool of_temp = *temp_path && strcmp(path, temp_path) == 0;
-    if (of_temp && strikes("open", "sent"))
+    bool struck = of_temp && strikes("open", "sent");
+    if (struck && plan.what == action::fail)
         return fail_with(-1);
     int fd = real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
     if (of_temp)
         set_role(fd, "sent");
-    return fd;
+    return then_signalled(struck, fd);
 }
 
 off_t lseek(int fd, off_t offset, int whence)
 {
-    if (strikes("lseek", role_of(fd)))
+    bool struck = strikes("lseek", role_of(fd));
+    if (struck && plan.what == action::fail)
         return fail_with<off_t>(-1);
-    return real<off_t (*)(int, off_t, int)>("lseek")(fd, offset, whence);
+    return then_signalled(struck, real<off_t (*)(int, off_t, int)>("lseek")(fd, offset, whence));
 }
 
 ssize_t read(int fd, void *buffer, size_t count)
 {
-    if (strikes("read", role_of(fd))) {
-        if (plan.what == action::fail)
-            return fail_with<ssize_t>(-1);
-        if (plan.what == action::make_short)
-            count = shortened(count);
-        else
-            shrink_file();
-    }
-    return real<ssize_t (*)(int, void *, size_t)>("read")(fd, buffer, count);
+    bool struck = strikes("read", role_of(fd));
+    if (struck && plan.what == action::fail)
+        return fail_with<ssize_t>(-1);
+    if (struck && plan.what == action::make_short)
+        count = shortened(count);
+    if (struck && plan.what == action::shrink)
+        shrink_file();
+    return then_signalled(struck,
+                          real<ssize_t (*)(int, void *, size_t)>("read")(fd, buffer, count));
 }
 
 ssize_t write(int fd, const void *buffer, size_t count)
 {
-    if (strikes("write", role_of(fd))) {
-        if (plan.what == action::fail)
-            return fail_with<ssize_t>(-1);
+    bool struck = strikes("write", role_of(fd));
+    if (struck && plan.what == action::fail)
+        return fail_with<ssize_t>(-1);
+    if (struck && plan.what == action::make_short)
         count = shortened(count);
-    }
-    return real<ssize_t (*)(int, const void *, size_t)>("write")(fd, buffer, count);
+    return then_signalled(struck,
+                          real<ssize_t (*)(int, const void *, size_t)>("write")(fd, buffer, count));
 }
 
 int close(int fd)
 {
-    bool strike = strikes("close", role_of(fd));
+    bool struck = strikes("close", role_of(fd));
     set_role(fd, "");
     int result = real<int (*)(int)>("close")(fd);
-    return strike ? fail_with(-1) : result;
+    if (struck && plan.what == action::fail)
+        return fail_with(-1);
+    return then_signalled(struck, result);
 }
 
 } // extern "C"

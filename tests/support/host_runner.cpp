@@ -25,8 +25,6 @@
 #error "ZURAZE_HOST_PATH names the built host"
 #endif
 
-namespace {
-
 std::vector<std::string> wrapper_words()
 {
     std::vector<std::string> words;
@@ -39,6 +37,8 @@ std::vector<std::string> wrapper_words()
         words.push_back(word);
     return words;
 }
+
+namespace {
 
 void make_pipe(int fds[2])
 {

@@ -54,6 +54,10 @@ struct host_result {
     std::vector<std::string> texts() const; // the "text" of each frame
 };
 
+// The words of $ZURAZE_TEST_WRAPPER (valgrind and its options, say), which
+// run the programs under test when set; none when it is not.
+std::vector<std::string> wrapper_words();
+
 // The wrapper in $ZURAZE_TEST_WRAPPER (valgrind, say) runs the host when set.
 host_result run_host(const host_options &options);
 
