@@ -1,5 +1,8 @@
 #include "command.hpp"
 
+#include "host_runner.hpp"
+#include "programs.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +119,16 @@ command_result run_command(const std::vector<std::string> &argv,
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+std::vector<std::string> register_command_line(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = wrapper_words();
+    if (!argv.empty())
+        argv[0] = find_program(argv[0]);
+    argv.emplace_back(ZURAZE_REGISTER_COMMAND);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 std::map<std::string, std::string> tree_snapshot(const std::string &root)

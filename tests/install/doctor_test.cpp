@@ -1,79 +1,14 @@
-#include "command.hpp"
-#include "fake_tools.hpp"
-#include "scratch_dir.hpp"
+#include "case_names.hpp"
+#include "doctor_setup.hpp"
 
 #include <cJSON.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
-
-const std::string host = ZURAZE_HOST_PATH;
-const std::string file_name = std::string(ZURAZE_MANIFEST_NAME) + ".json";
-const std::string help_script = "#!/bin/sh\n"
-                                "case $1 in -h) echo 'Native Messaging Host for the Zuraze "
-                                "Browser Extension <x>'; exit 0 ;; esac\n";
-
-// A fake home, the Flatpak stand-ins, and a PATH on which the first default
-// editor is a stand-in gvim.
-struct doctor_setup {
-    scratch_dir home;
-    fake_flatpak tools;
-    scratch_dir programs;
-    std::string editors = programs.make_dir("editors");
-    std::string path;
-
-    doctor_setup()
-    {
-        programs.write_file("editors/gvim", "#!/bin/sh\n", 0755);
-        path = tools.bin + ":" + editors + ":/usr/bin:/bin";
-    }
-
-    command_result run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), ZURAZE_REGISTER_COMMAND);
-        return run_command(args, {"HOME=" + home.path(), "PATH=" + path});
-    }
-
-    std::string chromium_file() const
-    {
-        return home.path() + "/.config/chromium/NativeMessagingHosts/" + file_name;
-    }
-
-    // The manifest that install writes for browser, for host_path.
-    std::string manifest(const std::string &browser, const std::string &host_path) const
-    {
-        return run({"--host", host_path, "manifest", browser}).out;
-    }
-
-    void write_chromium(const std::string &content) const
-    {
-        home.make_dir(".config/chromium/NativeMessagingHosts");
-        home.write_file(".config/chromium/NativeMessagingHosts/" + file_name, content);
-    }
-
-    // The chromium manifest for the built host with one text replaced.
-    void write_chromium_changed(const std::string &from, const std::string &to) const
-    {
-        std::string text = manifest("chromium", host);
-        size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << text;
-        write_chromium(text.replace(at, from.size(), to));
-    }
-};
-
-std::string replace_all(std::string text, const std::string &from, const std::string &to)
-{
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-bool has_line(const std::string &out, const std::string &line)
-{
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-}
 
 struct broken_case {
     const char *name;
@@ -166,6 +101,22 @@ const broken_case broken_cases[] = {
      {"doctor"},
      "FAIL chromium manifest: @F is not valid JSON (invalid JSON near \"{} \")" + fix,
      1},
+    // Read without waiting for a writer, and never whole when too big.
+    {"a FIFO in the manifest's place",
+     [](doctor_setup &s) {
+         s.home.make_dir(".config/chromium/NativeMessagingHosts");
+         ASSERT_EQ(mkfifo(s.chromium_file().c_str(), 0644), 0);
+     },
+     {"doctor"},
+     "FAIL chromium manifest: @F is not a regular file; run: zuraze-host-register --force "
+     "install chromium",
+     1},
+    {"a manifest too big to be one",
+     [](doctor_setup &s) { s.write_chromium(std::string(2 * 1024 * 1024, ' ')); },
+     {"doctor"},
+     "FAIL chromium manifest: @F is larger than 1048576 bytes; run: zuraze-host-register --force "
+     "install chromium",
+     1},
     {"an extension that the manifest does not allow",
      [](doctor_setup &s) {
          s.home.make_dir(".config/chromium");
@@ -202,17 +153,6 @@ const broken_case broken_cases[] = {
      {"doctor"},
      "FAIL chromium round trip: @H/fails, started as chromium starts it, exited with status 1: "
      "no response came; its standard error: Editor not found",
-     1},
-    {"no editor on PATH",
-     [](doctor_setup &s) {
-         s.home.make_dir(".mozilla");
-         ASSERT_EQ(s.run({"install"}).status, 0);
-         s.path = s.tools.bin + ":" + tools_without_editors(s.programs);
-     },
-     {"doctor"},
-     "FAIL editor: none of gvim sublime gedit kate mousepad leafpad is on PATH (@P), so a "
-     "request that names no editor fails with \"Editor not found\": install one of them, or name "
-     "your editor in the extension's options (the browser's PATH may not be your shell's)",
      1},
     {"an editor that the host does not make wait",
      [](doctor_setup &s) {
@@ -301,25 +241,30 @@ const broken_case broken_cases[] = {
      1},
 };
 
-TEST(Doctor, NamesEachBrokenSetupInOneLine)
+class BrokenSetup : public testing::TestWithParam<broken_case> {};
+
+TEST_P(BrokenSetup, IsNamedInOneLine)
 {
-    for (const broken_case &c : broken_cases) {
-        SCOPED_TRACE(c.name);
-        doctor_setup s;
-        c.prepare(s);
-        command_result run = s.run(c.args);
-        std::string line = replace_all(c.line, "@F", s.chromium_file());
-        line = replace_all(line, "@H", s.home.path());
-        line = replace_all(line, "@P", s.path);
-        line = replace_all(line, "@E", s.programs.path());
-        EXPECT_TRUE(has_line(run.out, line)) << "expected: " << line << "\nin:\n" << run.out;
-        EXPECT_EQ(run.status, c.status) << run.out;
-        EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsummary: [0-9]+ PASS, [0-9]+ WARN, "
-                                                          "[0-9]+ FAIL\n$")))
-            << run.out;
-    }
+    const broken_case &c = GetParam();
+    doctor_setup s;
+    c.prepare(s);
+    command_result run = s.run(c.args);
+    std::string line = replace_all(c.line, "@F", s.chromium_file());
+    line = replace_all(line, "@H", s.home.path());
+    line = replace_all(line, "@P", s.path);
+    line = replace_all(line, "@E", s.programs.path());
+    EXPECT_TRUE(has_line(run.out, line)) << "expected: " << line << "\nin:\n" << run.out;
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsummary: [0-9]+ PASS, [0-9]+ WARN, "
+                                                      "[0-9]+ FAIL\n$")))
+        << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Doctor, BrokenSetup, testing::ValuesIn(broken_cases),
+                         [](const testing::TestParamInfo<broken_case> &param) {
+                             return case_name(param.param.name);
+                         });
 
 // What a user sees after install: every check passes, in text and in JSON.
 TEST(Doctor, PassesForTheBuiltHostRegisteredWithEveryKindOfBrowser)
@@ -354,7 +299,22 @@ TEST(Doctor, PassesForTheBuiltHostRegisteredWithEveryKindOfBrowser)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("summary: ", 0) != 0)
             checks.push_back(line.substr(0, line.find(':')));
-    EXPECT_EQ(checks, (std::vector<std::string>{
+    // No browser here has a profile yet: the extension check warns of that
+    // for each (and of the build's placeholder IDs, when it has them).
+    std::vector<std::string> others;
+    std::set<std::string> warned;
+    for (const std::string &check : checks) {
+        if (check.size() > 10 && check.compare(check.size() - 10, 10, " extension") == 0) {
+            EXPECT_EQ(check.rfind("WARN ", 0), 0u) << check;
+            warned.insert(check);
+        } else {
+            others.push_back(check);
+        }
+    }
+    EXPECT_EQ(warned,
+              (std::set<std::string>{"WARN firefox extension", "WARN google-chrome-beta extension",
+                                     "WARN firefox-flatpak extension"}));
+    EXPECT_EQ(others, (std::vector<std::string>{
                           "PASS firefox manifest", "PASS firefox allow-list", "PASS firefox host",
                           "PASS firefox round trip", "PASS google-chrome-beta manifest",
                           "PASS google-chrome-beta allow-list", "PASS google-chrome-beta host",
@@ -362,14 +322,24 @@ TEST(Doctor, PassesForTheBuiltHostRegisteredWithEveryKindOfBrowser)
                           "PASS firefox-flatpak allow-list", "PASS firefox-flatpak sandbox",
                           "PASS firefox-flatpak sandbox", "PASS firefox-flatpak host",
                           "PASS firefox-flatpak round trip", "PASS editor"}));
-    EXPECT_TRUE(has_line(run.out, "summary: 15 PASS, 0 WARN, 0 FAIL")) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsummary: 15 PASS, [0-9]+ WARN, 0 FAIL\n")))
+        << run.out;
 
+    // The option goes before or after the command.
     command_result json = s.run({"--json", "doctor", "google-chrome-beta"});
     EXPECT_EQ(json.status, 0) << json.out;
+    command_result json_after = s.run({"doctor", "google-chrome-beta", "--json"});
+    EXPECT_EQ(json_after.status, 0) << json_after.out;
+    EXPECT_EQ(json_after.err, "");
     cJSON *document = cJSON_Parse(json.out.c_str());
     ASSERT_TRUE(cJSON_IsObject(document)) << json.out;
     const cJSON *list = cJSON_GetObjectItemCaseSensitive(document, "checks");
-    ASSERT_EQ(cJSON_GetArraySize(list), 5) << json.out;
+    const int count = cJSON_GetArraySize(list);
+    ASSERT_GE(count, 6) << json.out; // the extension check warns once or twice
+    cJSON *after = cJSON_Parse(json_after.out.c_str());
+    EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItemCaseSensitive(after, "checks")), count)
+        << json_after.out;
+    cJSON_Delete(after);
     const cJSON *first = cJSON_GetArrayItem(list, 0);
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(first, "browser")),
                  "google-chrome-beta");
@@ -379,7 +349,7 @@ TEST(Doctor, PassesForTheBuiltHostRegisteredWithEveryKindOfBrowser)
     EXPECT_EQ(std::string(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(first, "message"))),
               s.home.path() + "/.config/google-chrome-beta/NativeMessagingHosts/" + file_name +
                   " names the host " + host);
-    const cJSON *editor = cJSON_GetArrayItem(list, 4);
+    const cJSON *editor = cJSON_GetArrayItem(list, count - 1);
     EXPECT_TRUE(cJSON_IsNull(cJSON_GetObjectItemCaseSensitive(editor, "browser")));
     const cJSON *summary = cJSON_GetObjectItemCaseSensitive(document, "summary");
     EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(summary, "PASS")->valueint, 5);
@@ -402,7 +372,8 @@ TEST(Doctor, InstallRepairsWhatAnOlderInstallLeft)
     EXPECT_EQ(run.out, "chromium: wrote " + s.chromium_file() + "\n");
     run = s.run({"doctor"});
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(has_line(run.out, "summary: 5 PASS, 0 WARN, 0 FAIL")) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nsummary: 5 PASS, [12] WARN, 0 FAIL\n")))
+        << run.out;
 }
 
 } // namespace

@@ -49,11 +49,15 @@ TEST(StagedInstall, GivesEveryFileWithManifestsForTheInstalledHost)
         std::map<std::string, std::string> expected_files = {
             {host, "755"},
             {bindir + "/zuraze-host-register", "755"},
-            {below_prefix(prefix, ZURAZE_INSTALL_LIBEXECDIR) +
-                 "/zuraze-host/zuraze-host-read-manifest",
-             "755"},
             {below_prefix(prefix, ZURAZE_INSTALL_MANDIR) + "/man1/zuraze-host.1", "644"},
             {below_prefix(prefix, ZURAZE_INSTALL_MANDIR) + "/man1/zuraze-host-register.1", "644"},
+            {below_prefix(prefix, ZURAZE_INSTALL_DATADIR) +
+                 "/bash-completion/completions/zuraze-host-register",
+             "644"},
+            {below_prefix(prefix, ZURAZE_ZSH_COMPLETION_DIR) + "/_zuraze-host-register", "644"},
+            {below_prefix(prefix, ZURAZE_INSTALL_DATADIR) +
+                 "/fish/vendor_completions.d/zuraze-host-register.fish",
+             "644"},
         };
         for (const auto &entry : system_manifests())
             expected_files[below_prefix(prefix, entry.second) + "/" + file_name] = "644";
@@ -64,9 +68,15 @@ TEST(StagedInstall, GivesEveryFileWithManifestsForTheInstalledHost)
                 files[entry.first] = entry.second.substr(5, entry.second.find(' ', 5) - 5);
         EXPECT_EQ(files, expected_files);
 
+        // cmake --install renders them itself, from the same layout, name and
+        // IDs as the registration command's manifest command.
         for (const auto &entry : system_manifests()) {
             std::string file = stage.path() + below_prefix(prefix, entry.second) + "/" + file_name;
             expect_manifest(read_manifest(file), entry.first, host);
+            run = run_command({ZURAZE_REGISTER_COMMAND, "--host", host, "manifest", entry.first},
+                              {"PATH=/usr/bin:/bin"});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(read_file(file), run.out) << file;
         }
 
         // The installed command finds the installed host beside it.
@@ -79,7 +89,7 @@ TEST(StagedInstall, GivesEveryFileWithManifestsForTheInstalledHost)
             read_manifest(home.path() + "/.mozilla/native-messaging-hosts/" + file_name), "firefox",
             stage.path() + host);
 
-        // Its doctor finds the installed manifest reader.
+        // Its doctor checks that registration end to end.
         run = run_command({stage.path() + bindir + "/zuraze-host-register", "doctor", "firefox"},
                           {"HOME=" + home.path(), "PATH=/usr/bin:/bin"});
         EXPECT_NE(run.out.find("PASS firefox manifest: "), std::string::npos) << run.out << run.err;

@@ -1,5 +1,6 @@
 #include "browser_rows.hpp"
 #include "command.hpp"
+#include "help_words.hpp"
 #include "programs.hpp"
 #include "scratch_dir.hpp"
 
@@ -100,41 +101,6 @@ TEST_F(ManPage, ListsEveryMessageOfTheHost)
         EXPECT_NE(page.find(text), std::string::npos) << "not in the man page: \"" << text << "\"";
 }
 
-// What --help lists: the commands (the indented words before "Options:"),
-// the options (the indented words that start with '-' after it, and what
-// follows a comma there) and the browsers (the words after "Browsers:", on
-// its line and on the indented lines that follow it).
-std::set<std::string> help_words(const std::string &help)
-{
-    std::set<std::string> words;
-    std::istringstream lines(help);
-    bool options = false;
-    bool browsers = false;
-    const std::regex command(R"(^  ([a-z]+)  .*)");
-    const std::regex option(R"(^  (-[-a-z]+)(, (-[-a-z]+))?.*)");
-    std::smatch match;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Browsers:", 0) == 0 || (browsers && line.rfind("  ", 0) == 0)) {
-            browsers = true;
-            std::istringstream names(line.rfind("Browsers:", 0) == 0 ? line.substr(9) : line);
-            for (std::string browser; names >> browser;)
-                words.insert(browser);
-            continue;
-        }
-        browsers = false;
-        if (line == "Options:") {
-            options = true;
-        } else if (!options && std::regex_match(line, match, command)) {
-            words.insert(match[1]);
-        } else if (options && std::regex_match(line, match, option)) {
-            words.insert(match[1]);
-            if (match[3].matched)
-                words.insert(match[3]);
-        }
-    }
-    return words;
-}
-
 TEST_F(ManPage, ListsEveryCommandOptionAndBrowserOfTheRegistrationCommand)
 {
     command_result help = run_command({ZURAZE_REGISTER_COMMAND, "--help"}, {"PATH=/usr/bin:/bin"});
@@ -142,8 +108,8 @@ TEST_F(ManPage, ListsEveryCommandOptionAndBrowserOfTheRegistrationCommand)
     std::set<std::string> words = help_words(help.out);
     for (const char *known :
          {"install", "uninstall", "status", "doctor", "manifest", "--host", "--name",
-          "--chromium-id", "--firefox-id", "--force", "--json", "-h", "--help", "firefox",
-          "google-chrome-canary", "opera", "microsoft-edge-flatpak"})
+          "--chromium-id", "--firefox-id", "--force", "--json", "-h", "--help", "--version",
+          "firefox", "google-chrome-canary", "opera", "microsoft-edge-flatpak"})
         ASSERT_EQ(words.count(known), 1u) << known << " was not found in --help:\n" << help.out;
 
     // Each as a word of its own: "--host" in "--host-dir" would not count.
@@ -156,8 +122,7 @@ TEST_F(ManPage, ListsEveryCommandOptionAndBrowserOfTheRegistrationCommand)
 
 // What a user of a sandboxed browser and of doctor must find in the page:
 // every Flatpak app ID, the wrapper's command, the permission commands that
-// install and doctor print, doctor's checks and statuses, and where the
-// manifest reader is installed.
+// install and doctor print, doctor's checks and statuses.
 TEST_F(ManPage, DescribesTheSandboxesAndDoctor)
 {
     std::string page = squeeze_blanks(rendered(register_page));
@@ -167,7 +132,6 @@ TEST_F(ManPage, DescribesTheSandboxesAndDoctor)
         "flatpak info --show-permissions",
         "flatpak permission-set webextensions name snap.firefox yes",
         "name-wrapper",
-        "libexec/zuraze-host/zuraze-host-read-manifest",
         "summary: ",
         "STATUS [browser ]check: message",
         "--json"};

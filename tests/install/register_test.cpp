@@ -1,9 +1,12 @@
 #include "browser_rows.hpp"
+#include "case_names.hpp"
 #include "command.hpp"
 #include "fake_tools.hpp"
 #include "manifest_reader.hpp"
 #include "scratch_dir.hpp"
+#include "text_lines.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,10 +26,18 @@ const fake_flatpak &flatpak_tools()
 command_result run_register(const scratch_dir &home, std::vector<std::string> args,
                             const std::vector<std::string> &extra_env = {})
 {
-    args.insert(args.begin(), ZURAZE_REGISTER_COMMAND);
+    args = register_command_line(args);
     std::vector<std::string> env = {"HOME=" + home.path(),
                                     "PATH=" + flatpak_tools().bin + ":/usr/bin:/bin"};
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    // A variable given again replaces the one above: an environment holds
+    // each name once.
+    for (const std::string &setting : extra_env) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
+        env.push_back(setting);
+    }
     return run_command(args, env);
 }
 
@@ -61,42 +72,47 @@ std::string permission_advice(const std::string &app)
 
 // A Flatpak browser gets a wrapper beside its manifest, which the manifest
 // names, and the advice on the sandbox's permission.
-TEST(Register, InstallWritesTheManifestOfEachBrowserThatIsThere)
-{
-    for (const browser_row &b : browser_rows) {
-        SCOPED_TRACE(b.browser);
-        scratch_dir home;
-        home.make_dir(b.config);
-        auto before = tree_snapshot(home.path());
-        std::string hosts = std::string("/") + b.hosts;
-        std::string file = hosts + "/" + file_name;
-        std::string wrapper = hosts + "/" + ZURAZE_MANIFEST_NAME + "-wrapper";
-        bool flatpak = *b.app;
+class EachBrowser : public testing::TestWithParam<browser_row> {};
 
-        for (int round = 0; round < 2; round++) {
-            command_result run = run_register(home, {"install"});
-            EXPECT_EQ(run.status, 0) << run.err;
-            std::string out = std::string(b.browser) + ": wrote " + home.path() + file + "\n";
-            if (flatpak)
-                out = std::string(b.browser) + ": wrote " + home.path() + wrapper + "\n" + out +
-                      permission_advice(b.app);
-            EXPECT_EQ(run.out, out);
-            EXPECT_EQ(run.err, "");
-        }
-        expect_manifest(read_manifest(home.path() + file), b.browser,
-                        flatpak ? home.path() + wrapper : host);
-        auto after = tree_snapshot(home.path());
-        std::vector<std::string> written = {hosts, file};
-        if (flatpak) {
-            written.insert(written.begin() + 1, wrapper);
-            EXPECT_EQ(after[wrapper],
-                      "file 755 #!/bin/sh\n# Written by zuraze-host-register: starts zuraze-host "
-                      "outside the Flatpak sandbox.\nexec flatpak-spawn --host --watch-bus '" +
-                          host + "' \"$@\"\n");
-        }
-        EXPECT_EQ(added(before, after), written);
+TEST_P(EachBrowser, InstallWritesItsManifestWhenItIsThere)
+{
+    const browser_row &b = GetParam();
+    scratch_dir home;
+    home.make_dir(b.config);
+    auto before = tree_snapshot(home.path());
+    std::string hosts = std::string("/") + b.hosts;
+    std::string file = hosts + "/" + file_name;
+    std::string wrapper = hosts + "/" + ZURAZE_MANIFEST_NAME + "-wrapper";
+    bool flatpak = *b.app;
+
+    for (int round = 0; round < 2; round++) {
+        command_result run = run_register(home, {"install"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string out = std::string(b.browser) + ": wrote " + home.path() + file + "\n";
+        if (flatpak)
+            out = std::string(b.browser) + ": wrote " + home.path() + wrapper + "\n" + out +
+                  permission_advice(b.app);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "");
     }
+    expect_manifest(read_manifest(home.path() + file), b.browser,
+                    flatpak ? home.path() + wrapper : host);
+    auto after = tree_snapshot(home.path());
+    std::vector<std::string> written = {hosts, file};
+    if (flatpak) {
+        written.insert(written.begin() + 1, wrapper);
+        EXPECT_EQ(after[wrapper],
+                  "file 755 #!/bin/sh\n# Written by zuraze-host-register: starts zuraze-host "
+                  "outside the Flatpak sandbox.\nexec flatpak-spawn --host --watch-bus '" +
+                      host + "' \"$@\"\n");
+    }
+    EXPECT_EQ(added(before, after), written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Register, EachBrowser, testing::ValuesIn(browser_rows),
+                         [](const testing::TestParamInfo<browser_row> &param) {
+                             return case_name(param.param.browser);
+                         });
 
 // The wrapper hands the browser's arguments to the host outside, through the
 // flatpak-spawn that the sandbox's PATH finds; once the app may do that,
@@ -257,6 +273,8 @@ TEST(Register, StatusTellsWhatIsWrongWithAManifest)
         {"the program is not the host", "\"path\": \"" + other + "\",", 1,
          "  host: " + other + " (executable)\n  help: no answer from the host to -h\n"},
         {"no path", "", 1, "  host: ? (no path in the manifest)\n"},
+        {"not JSON, which the browsers refuse", "\"path\": \"" + host + "\",,", 1,
+         "  host: ? (the manifest is not valid JSON)\n"},
         {"the host answers", "\"path\": \"" + host + "\",", 0,
          "  host: " + host + " (executable)\n  help: " + help + "\n"},
     };
@@ -317,62 +335,84 @@ TEST(Register, ADirectoryInTheManifestsPlaceIsNeverReplaced)
     EXPECT_EQ(tree_snapshot(home.path()), before);
 }
 
-TEST(Register, BadInputIsRefusedAndTouchesNothing)
+struct bad_case {
+    std::vector<std::string> args; // @H is the home
+    int status;
+    std::string message;
+};
+
+const bad_case bad_cases[] = {
+    {{"install", "netscape"}, 2, "unknown browser 'netscape'"},
+    {{"uninstall", "firefox", "netscape"}, 2, "unknown browser 'netscape'"},
+    {{"doctor", "netscape"}, 2, "unknown browser 'netscape'"},
+    {{"--json", "status"}, 2, "--json goes with doctor only"},
+    {{"status", "Firefox"}, 2, "unknown browser 'Firefox'"},
+    {{"install", "brave"}, 1, "brave: not found (no @H/.config/BraveSoftware"},
+    {{"--host", "@H/none/zuraze-host", "install"}, 1, "no host at @H"},
+    {{"--host", "@H/plain-host", "install"}, 1, "the host at @H/plain-host is not executable"},
+    {{"--host", "/bin/true", "install"}, 1, "/bin/true does not answer -h"},
+    {{"reinstall"}, 2, "unknown command 'reinstall'"},
+    {{}, 2, "no command given"},
+    {{"--frob", "install"}, 2, "unknown option '--frob'"},
+    {{"install", "--host"}, 2, "--host needs a value"},
+    {{"install", "--", "--force"}, 2, "unknown browser '--force'"},
+    {{"--", "--json", "doctor"}, 2, "unknown command '--json'"},
+    {{"status", "firefox", "--json"}, 2, "--json goes with doctor only"},
+    {{"install", "firefox", "--chromium-id", "abc"}, 2, "invalid Chromium extension ID 'abc'"},
+    {{"--host"}, 2, "--host needs a value"},
+    {{"manifest"}, 2, "manifest takes one browser"},
+    {{"--name", "Zuraze", "install"}, 2, "invalid manifest name 'Zuraze'"},
+    {{"--name", "zuraze..host", "install"}, 2, "invalid manifest name"},
+    {{"--name", ".zuraze", "install"}, 2, "invalid manifest name"},
+    {{"--chromium-id", "abc", "install"}, 2, "invalid Chromium extension ID 'abc'"},
+    {{"--chromium-id", "qbcdefghijklmnopabcdefghijklmnop", "install"},
+     2,
+     "invalid Chromium extension ID"},
+    {{"--firefox-id", "zuraze", "install"}, 2, "invalid Firefox extension ID 'zuraze'"},
+    {{"--firefox-id", "{1234}", "install"}, 2, "invalid Firefox extension ID"},
+    {{"--firefox-id", "", "install"}, 2, "invalid Firefox extension ID ''"},
+    {{"--firefox-id", "a@b c@d", "install"}, 2, "invalid Firefox extension ID 'a@b c@d'"},
+    {{"--chromium-id", "", "doctor"}, 2, "invalid Chromium extension ID ''"},
+    {{"--editor", "vim", "status"}, 2, "--editor goes with doctor only"},
+    {{"doctor", "--editor"}, 2, "--editor needs a value"},
+};
+
+class BadInput : public testing::TestWithParam<bad_case> {};
+
+TEST_P(BadInput, IsRefusedAndTouchesNothing)
 {
+    const bad_case &c = GetParam();
     scratch_dir home;
     home.make_dir(".mozilla");
     home.make_dir(".config/chromium");
-    ASSERT_EQ(run_register(home, {"install", "firefox"}).status, 0);
-    std::string plain = home.write_file("plain-host", "#!/bin/sh\n", 0644);
+    // What is to stay as it is; the command under test alone runs under
+    // the test wrapper.
+    command_result installed =
+        run_command({ZURAZE_REGISTER_COMMAND, "install", "firefox"},
+                    {"HOME=" + home.path(), "PATH=" + flatpak_tools().bin + ":/usr/bin:/bin"});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    home.write_file("plain-host", "#!/bin/sh\n", 0644);
     auto before = tree_snapshot(home.path());
 
-    struct bad_case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
-    const bad_case cases[] = {
-        {{"install", "netscape"}, 2, "unknown browser 'netscape'"},
-        {{"uninstall", "firefox", "netscape"}, 2, "unknown browser 'netscape'"},
-        {{"doctor", "netscape"}, 2, "unknown browser 'netscape'"},
-        {{"--json", "status"}, 2, "--json goes with doctor only"},
-        {{"status", "Firefox"}, 2, "unknown browser 'Firefox'"},
-        {{"install", "brave"}, 1, "brave: not found (no " + home.path() + "/.config/BraveSoftware"},
-        {{"--host", home.path() + "/none/zuraze-host", "install"}, 1, "no host at " + home.path()},
-        {{"--host", plain, "install"}, 1, "the host at " + plain + " is not executable"},
-        {{"--host", "/bin/true", "install"}, 1, "/bin/true does not answer -h"},
-        {{"reinstall"}, 2, "unknown command 'reinstall'"},
-        {{}, 2, "no command given"},
-        {{"--frob", "install"}, 2, "unknown option '--frob'"},
-        {{"install", "--host"}, 2, "unknown browser '--host'"},
-        {{"--host"}, 2, "--host needs a value"},
-        {{"manifest"}, 2, "manifest takes one browser"},
-        {{"--name", "Zuraze", "install"}, 2, "invalid manifest name 'Zuraze'"},
-        {{"--name", "zuraze..host", "install"}, 2, "invalid manifest name"},
-        {{"--name", ".zuraze", "install"}, 2, "invalid manifest name"},
-        {{"--chromium-id", "abc", "install"}, 2, "invalid Chromium extension ID 'abc'"},
-        {{"--chromium-id", "qbcdefghijklmnopabcdefghijklmnop", "install"},
-         2,
-         "invalid Chromium extension ID"},
-        {{"--firefox-id", "zuraze", "install"}, 2, "invalid Firefox extension ID 'zuraze'"},
-        {{"--firefox-id", "{1234}", "install"}, 2, "invalid Firefox extension ID"},
-        {{"--firefox-id", "", "install"}, 2, "invalid Firefox extension ID ''"},
-        {{"--firefox-id", "a@b c@d", "install"}, 2, "invalid Firefox extension ID 'a@b c@d'"},
-        {{"--chromium-id", "", "doctor"}, 2, "invalid Chromium extension ID ''"},
-    };
-    for (const bad_case &c : cases) {
-        std::string trace;
-        for (const std::string &arg : c.args)
-            trace += arg + " ";
-        SCOPED_TRACE(trace);
-        command_result run = run_register(home, c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("zuraze-host-register: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(tree_snapshot(home.path()), before);
-    }
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args)
+        args.push_back(replace_all(arg, "@H", home.path()));
+    command_result run = run_register(home, args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("zuraze-host-register: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(replace_all(c.message, "@H", home.path())), std::string::npos)
+        << run.err;
+    EXPECT_EQ(tree_snapshot(home.path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Register, BadInput, testing::ValuesIn(bad_cases),
+                         [](const testing::TestParamInfo<bad_case> &param) {
+                             std::string name = "case" + std::to_string(param.index);
+                             for (const std::string &arg : param.param.args)
+                                 name += "_" + arg;
+                             return case_name(name);
+                         });
 
 TEST(Register, InstallWithoutAnyBrowserSaysSo)
 {
