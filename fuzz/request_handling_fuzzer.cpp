@@ -9,6 +9,7 @@
 #include "editor_command_line.hpp"
 #include "editor_lookup.hpp"
 #include "request_document.hpp"
+#include "stay_options.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -60,12 +61,17 @@ void make_fixture()
     std::string bin = fixture + "/bin", more = fixture + "/more";
     require(mkdir(bin.c_str(), 0755) == 0 && mkdir(more.c_str(), 0755) == 0);
     require(mkdir((bin + "/sub").c_str(), 0755) == 0);
-    for (const char *name : {"gvim", "gedit", "nano", "vim", "my editor", "sub/editor"})
+    for (const char *name : {"gvim", "gedit", "nano", "vim", "xterm", "my editor", "sub/editor"})
         make_file(bin + "/" + name);
     for (const char *name : {"kate", "gedit"})
         make_file(more + "/" + name);
     std::string path = bin + "::" + fixture + "/" + std::string(300, 'd') + ":" + more + ":";
     require(setenv("PATH", path.c_str(), 1) == 0);
+    // A graphical session, so that terminal editors get the fixture's xterm,
+    // and none of the user's own choices.
+    require(setenv("DISPLAY", ":0", 1) == 0);
+    for (const char *name : {"WAYLAND_DISPLAY", "TERMINAL", "VISUAL", "EDITOR"})
+        require(unsetenv(name) == 0);
 }
 
 const char *member_string(const cJSON *request, const char *name)
@@ -83,21 +89,6 @@ void check_editor(const cJSON *request, const char *editor)
         require(access(editor, F_OK) == 0);
 }
 
-// The option that keeps an editor that hands files off from doing so, by the
-// file name of its path.
-const char *stay_option_of(const char *editor)
-{
-    const char *slash = strrchr(editor, '/');
-    const char *name = slash ? slash + 1 : editor;
-    if (strcmp(name, "gedit") == 0)
-        return "--wait";
-    if (strcmp(name, "kate") == 0)
-        return "--block";
-    if (strcmp(name, "mousepad") == 0)
-        return "--disable-server";
-    return nullptr;
-}
-
 bool has_string(const cJSON *args, const char *value)
 {
     for (const cJSON *child = args ? args->child : nullptr; child; child = child->next)
@@ -111,8 +102,17 @@ void check_argv(const cJSON *request, const char *editor, const editor_argv &arg
     const cJSON *args = cJSON_GetObjectItemCaseSensitive(request, "args");
     size_t length = strlen(editor);
     size_t vim = length >= 3 && memcmp(editor + length - 3, "vim", 3) == 0;
-    size_t index = 1;
-    require(strcmp(argv.slots[0], editor) == 0);
+    // A terminal editor runs in the fixture's xterm.
+    size_t offset = argv.editor_slot;
+    require(offset == 0 ||
+            (offset == 2 && strcmp(argv.slots[0], (fixture + "/bin/xterm").c_str()) == 0 &&
+             strcmp(argv.slots[1], "-e") == 0));
+    require(!argv.terminal_missing);
+    size_t index = offset + 1;
+    require(strcmp(argv.slots[offset], editor) == 0);
+    const char *stay = stay_option(editor);
+    if (stay && !has_string(args, stay))
+        require(strcmp(argv.slots[index++], stay) == 0);
     for (const cJSON *child = args ? args->child : nullptr; child; child = child->next) {
         if (!cJSON_IsString(child) || !child->valuestring)
             continue;
@@ -121,10 +121,8 @@ void check_argv(const cJSON *request, const char *editor, const editor_argv &arg
     }
     if (vim)
         require(strcmp(argv.slots[index++], "-f") == 0);
-    const char *stay = stay_option_of(editor);
-    if (stay && !has_string(args, stay))
-        require(strcmp(argv.slots[index++], stay) == 0);
-    require(argv.count == index + 2 && !argv.slots[index] && !argv.slots[index + 1]);
+    require(argv.count == index + 2 && argv.file_slot == index && !argv.slots[index] &&
+            !argv.slots[index + 1]);
 }
 
 void check_copy(const char *copy, uint32_t length, const char *value)
@@ -138,11 +136,12 @@ void check_copy(const char *copy, uint32_t length, const char *value)
 
 void handle(const cJSON *request)
 {
-    char *editor = choose_editor(request);
-    require(editor != nullptr); // gvim is on PATH
+    editor_choice choice = choose_editor(request);
+    const char *editor = choice.path;
+    require(editor != nullptr && choice.count == 0); // gvim is on PATH
     check_editor(request, editor);
 
-    editor_argv argv = build_editor_argv(request, editor);
+    editor_argv argv = build_editor_argv(request, &choice);
     require((argv.slots != nullptr) == cJSON_IsObject(request));
     if (argv.slots) {
         check_argv(request, editor, argv);
@@ -165,7 +164,7 @@ void handle(const cJSON *request)
         free(copy);
     }
     free_editor_argv(&argv);
-    free(editor);
+    free_editor_choice(&choice);
 }
 
 } // namespace
