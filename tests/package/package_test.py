@@ -17,8 +17,9 @@
    Firefox and runs doctor there with the installed registration command,
    removes the package (no manifest may be left that names a missing host),
    purges it (nothing of it may be left: the upper layers hold only apt's and
-   dpkg's records), installs it again and runs the browser tests against it
-   (with --browser-test).
+   dpkg's records), installs it again, runs the package's autopkgtests
+   (debian/tests/control) as autopkgtest would, and runs the browser tests
+   against it (with --browser-test).
 
 The machine stays as it was. The test is skipped (status 77), saying why,
 when it does not run as root or a tool or build dependency is missing.
@@ -32,16 +33,16 @@ import os
 import re
 import shutil
 import stat
-import struct
 import subprocess
 import sys
 import tarfile
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-SKIP = 77
+from python_suite import Failure, Skip, end_scratch, frame, frames_in, output, run, say, scratch_directory, skipped
+
 PACKAGE = "zuraze-host"
 HOST = "/usr/bin/zuraze-host"
 REGISTER = "/usr/bin/zuraze-host-register"
@@ -62,9 +63,13 @@ MANIFESTS = [
     ("/etc/opt/chrome/native-messaging-hosts/" + MANIFEST_NAME, "chromium", CHROMIUM_MANIFEST),
     ("/etc/opt/edge/native-messaging-hosts/" + MANIFEST_NAME, "chromium", CHROMIUM_MANIFEST),
 ]
-OTHER_FILES = [
+COMPLETIONS = [
+    "/usr/share/bash-completion/completions/zuraze-host-register",
+    "/usr/share/zsh/vendor-completions/_zuraze-host-register",
+    "/usr/share/fish/vendor_completions.d/zuraze-host-register.fish",
+]
+OTHER_FILES = COMPLETIONS + [
     "/usr/bin/zuraze-host-register",
-    "/usr/libexec/zuraze-host/zuraze-host-read-manifest",
     "/usr/share/man/man1/zuraze-host.1.gz",
     "/usr/share/man/man1/zuraze-host-register.1.gz",
     "/usr/share/doc/zuraze-host/copyright",
@@ -76,7 +81,7 @@ OTHER_FILES = [
 CONTENTS = {
     HOST: None,
     "/usr/bin/zuraze-host-register": None,
-    "/usr/libexec/zuraze-host/zuraze-host-read-manifest": None,
+    **{path: None for path in COMPLETIONS},
     "/usr/lib/mozilla/native-messaging-hosts/" + MANIFEST_NAME: None,
     "/usr/lib/librewolf/native-messaging-hosts/" + MANIFEST_NAME: None,
     CHROMIUM_MANIFEST: None,
@@ -85,9 +90,10 @@ CONTENTS = {
     "/usr/share/man/man1/zuraze-host-register.1.gz": None,
     "/usr/share/doc/zuraze-host/copyright": None,
     "/usr/share/doc/zuraze-host/changelog.Debian.gz": None,
+    "/usr/share/doc/zuraze-host/README.Debian": None,
     "/usr/share/lintian/overrides/zuraze-host": None,
 }
-EXECUTABLES = [HOST, "/usr/bin/zuraze-host-register", "/usr/libexec/zuraze-host/zuraze-host-read-manifest"]
+EXECUTABLES = [HOST, "/usr/bin/zuraze-host-register"]
 
 # What the test needs from the machine: command, Debian package.
 TOOLS = [
@@ -116,38 +122,6 @@ BOOKKEEPING = [
 # postrm removes what it made below /etc/opt but leaves /etc/opt itself, which
 # other software may share, as the other packages that link there do.
 LEFT_ON_PURPOSE = ["/etc/opt"]
-
-START = time.monotonic()
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def say(line):
-    print(f"[{time.monotonic() - START:6.1f} s] {line}", flush=True)
-
-
-def run(command, check=True, log=None, **kwargs):
-    """Runs command; its output goes to log (a path) if given, else is
-    printed. Fails on a non-zero status when check is set."""
-    say("$ " + " ".join(command))
-    if log:
-        with open(log, "wb") as out:
-            done = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs)
-    else:
-        done = subprocess.run(command, **kwargs)
-    if check and done.returncode != 0:
-        raise Failure(f"{command[0]} failed with status {done.returncode}")
-    return done
-
-
-def output(command, **kwargs):
-    return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs).stdout
 
 
 def check_prerequisites(source):
@@ -287,7 +261,10 @@ def lint(changes):
     )
     print(done.stdout + done.stderr, end="", flush=True)
     bad = [line for line in done.stdout.splitlines() if re.match(r"[EW]: ", line)]
-    if done.returncode != 0 or bad:
+    # Status 2 is lintian's verdict on the tags, which the E: and W: lines
+    # give: with --show-overrides it counts an error that debian/'s overrides
+    # explain too. Status 1 is lintian failing to run.
+    if done.returncode not in (0, 2) or bad:
         raise Failure(f"lintian (status {done.returncode}) reports errors or warnings: {bad}")
     say("lintian: no error, no warning")
 
@@ -320,7 +297,7 @@ def in_throwaway_root(args, debs):
     does the rest (throwaway_root)."""
     command = ["unshare", "--mount", "--propagation", "private", "--net", "--", sys.executable, "-B"]
     command += [os.path.abspath(__file__), "--in-throwaway-root", "--deb", debs[0]]
-    command += ["--editor", args.editor, "--work", args.work]
+    command += ["--editor", args.editor, "--work", args.work, "--tree", args.tree]
     if args.browser_test:
         command += ["--browser-test", args.browser_test]
     run(command)
@@ -384,31 +361,22 @@ def check_installed():
     say(f"installed: the host, the registration command, both man pages, {len(MANIFESTS)} manifests naming {HOST}")
 
 
-def frame(document):
-    body = json.dumps(document).encode()
-    return struct.pack("=I", len(body)) + body
-
-
 def whole_edit(editor, work):
     """Edits through the installed host as a browser would: one request,
     two saves by the scripted editor, then its exit."""
     answer = output([HOST, "-h"], env={"PATH": "/usr/bin:/bin"}).splitlines()[0]
     if not answer.startswith("Native Messaging Host for the Zuraze Browser Extension"):
         raise Failure(f"{HOST} -h gives {answer!r}")
-    tmp = tempfile.mkdtemp(dir=work, prefix="edit-")
+    tmp = scratch_directory("edit-", work)
     # Saves by rename, as many editors save: the host never sees half a file.
     steps = ["rename=First save", "sleep=1", "rename=Second save", "sleep=1", "exit=0"]
     request = frame({"text": "Hello", "editor": editor, "args": steps, "ext": "txt"})
     env = {"PATH": "/usr/bin:/bin", "TMPDIR": tmp, "HOME": tmp, "ZURAZE_TEST_DIR": tmp}
-    done = subprocess.run([HOST], input=request, capture_output=True, env=env, timeout=60)
-    texts = []
-    data = done.stdout
-    while len(data) >= 4:
-        (length,) = struct.unpack("=I", data[:4])
-        texts.append(json.loads(data[4 : 4 + length])["text"])
-        data = data[4 + length :]
-    if done.returncode != 0 or data or not texts or texts[-1] != "Second save":
-        raise Failure(f"the edit gave status {done.returncode}, texts {texts}, stderr {done.stderr!r}")
+    done = run([HOST], seconds=60, check=False, input=request, capture_output=True, env=env)
+    responses, garbage = frames_in(done.stdout)
+    texts = [response["text"] for response in responses]
+    if done.returncode != 0 or garbage or not texts or texts[-1] != "Second save":
+        raise Failure(f"the edit gave status {done.returncode}, texts {texts}, then {garbage}, stderr {done.stderr!r}")
     if set(texts) - {"First save", "Second save"}:
         raise Failure(f"the edit sent texts that were never saved: {texts}")
     if os.listdir(tmp):
@@ -419,10 +387,10 @@ def whole_edit(editor, work):
 
 def register_and_doctor(work):
     """The installed registration command registers the installed host with
-    one user's Firefox, and its doctor, reading the manifest with the reader
-    below /usr/libexec, passes every check, a round trip through the host
-    among them; uninstall then takes the registration back."""
-    home = tempfile.mkdtemp(dir=work, prefix="home-")
+    one user's Firefox, and its doctor passes every check, a round trip
+    through the host among them, but the extension check, which finds no
+    profile; uninstall then takes the registration back."""
+    home = scratch_directory("home-", work)
     os.makedirs(os.path.join(home, ".mozilla"))
     # The editor that the host would choose, a stand-in for gvim.
     tools = os.path.join(home, "bin")
@@ -432,10 +400,17 @@ def register_and_doctor(work):
     os.chmod(os.path.join(tools, "gvim"), 0o755)
     env = {"HOME": home, "PATH": f"{tools}:/usr/bin:/bin", "TMPDIR": home}
     run([REGISTER, "install", "firefox"], env=env)
-    done = subprocess.run([REGISTER, "doctor", "firefox"], capture_output=True, text=True, env=env, timeout=300)
+    done = run([REGISTER, "doctor", "firefox"], seconds=300, check=False, capture_output=True, text=True, env=env)
     print(done.stdout + done.stderr, end="", flush=True)
-    summary = re.search(r"^summary: ([0-9]+) PASS, 0 WARN, 0 FAIL$", done.stdout, re.M)
-    if done.returncode != 0 or not summary or "PASS firefox round trip: " not in done.stdout:
+    # The home has no Firefox profile, so the extension check can only warn.
+    summary = re.search(r"^summary: ([0-9]+) PASS, ([0-9]+) WARN, 0 FAIL$", done.stdout, re.M)
+    warnings = [line for line in done.stdout.splitlines() if line.startswith("WARN ")]
+    if (
+        done.returncode != 0
+        or not summary
+        or "PASS firefox round trip: " not in done.stdout
+        or any(not line.startswith("WARN firefox extension: ") for line in warnings)
+    ):
         raise Failure(f"{REGISTER} doctor firefox gave status {done.returncode}, not all PASS")
     run([REGISTER, "uninstall"], env=env)
     left = sorted(os.path.relpath(p, home) for p in walk(home))
@@ -443,6 +418,75 @@ def register_and_doctor(work):
         raise Failure(f"{REGISTER} install, doctor and uninstall left {left} in the home directory")
     shutil.rmtree(home)
     say(f"{REGISTER}: install, doctor ({summary.group(1)} PASS) and uninstall for one user's Firefox")
+
+
+# What the autopkgtests may ask of the testbed that this runner gives: a
+# throwaway root, root itself, and leave to write on standard error.
+RESTRICTIONS = {"allow-stderr", "breaks-testbed", "needs-root", "superficial"}
+UNPRIVILEGED = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+
+
+def control_stanzas(path):
+    """The stanzas of debian/tests/control, each a dict of its fields, with
+    comments dropped and continuation lines joined."""
+    stanzas, fields, name = [], {}, None
+    with open(path) as f:
+        for line in f.read().splitlines() + [""]:
+            if line.startswith("#"):
+                continue
+            if not line.strip():
+                if fields:
+                    stanzas.append(fields)
+                fields, name = {}, None
+            elif line[0].isspace() and name:
+                fields[name] += " " + line.strip()
+            else:
+                name, _, value = line.partition(":")
+                fields[name.strip().lower()] = value.strip()
+    return stanzas
+
+
+def autopkgtests(tree, work):
+    """Runs each test of debian/tests/control against the installed package
+    as autopkgtest runs it: its Depends installed, from a copy of the source
+    tree, in an empty AUTOPKGTEST_TMP, as an unprivileged user unless it
+    needs root; a non-zero status fails it, and so does output on standard
+    error unless it allows it."""
+    # The unprivileged user passes through the scratch directory to its own.
+    os.chmod(work, 0o711)
+    testbed = scratch_directory("autopkgtest-", work)
+    os.chmod(testbed, 0o755)
+    copy = os.path.join(testbed, "tree")
+    shutil.copytree(tree, copy, symlinks=True, ignore=shutil.ignore_patterns("obj-*", ".debhelper", PACKAGE))
+    started, ran = time.monotonic(), []
+    for stanza in control_stanzas(os.path.join(copy, "debian", "tests", "control")):
+        restrictions = set(stanza.get("restrictions", "").replace(",", " ").split())
+        if restrictions - RESTRICTIONS:
+            raise Failure(f"an autopkgtest asks for {sorted(restrictions - RESTRICTIONS)}, which the test cannot give")
+        depends = [d.strip() for d in stanza.get("depends", "@").split(",") if d.strip() not in ("", "@")]
+        if depends:
+            apt_get("install", *depends)
+        directory = os.path.join(copy, stanza.get("tests-directory", "debian/tests"))
+        for name in stanza.get("tests", "").replace(",", " ").split():
+            tmp = os.path.join(testbed, name + ".tmp")
+            artifacts = os.path.join(testbed, name + ".artifacts")
+            os.makedirs(tmp)
+            os.makedirs(artifacts)
+            command = [os.path.join(directory, name)]
+            if "needs-root" not in restrictions:
+                command = UNPRIVILEGED + command
+                for path in (tmp, artifacts):
+                    shutil.chown(path, "nobody", "nogroup")
+            env = {"PATH": "/usr/bin:/bin", "AUTOPKGTEST_TMP": tmp, "AUTOPKGTEST_ARTIFACTS": artifacts}
+            done = subprocess.run(command, cwd=copy, env=env, capture_output=True, text=True, timeout=600)
+            print(done.stdout + done.stderr, end="", flush=True)
+            if done.returncode != 0 or (done.stderr and "allow-stderr" not in restrictions):
+                raise Failure(f"autopkgtest {name} failed: status {done.returncode}, standard error {done.stderr!r}")
+            ran.append(name)
+    if not ran:
+        raise Failure("debian/tests/control names no test")
+    shutil.rmtree(testbed)
+    say(f"autopkgtests {', '.join(ran)} passed in {time.monotonic() - started:.1f} s")
 
 
 def browser_tests(args):
@@ -546,6 +590,7 @@ def throwaway_root(args):
     check_installed()
     whole_edit(args.editor, args.work)
     say("installed again: it works")
+    autopkgtests(args.tree, args.work)
     # Last, since the browsers leave caches of their own (fonts, say) that
     # the check after the purge would count.
     if args.browser_test:
@@ -573,6 +618,7 @@ def main():
     parser.add_argument("--in-throwaway-root", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--deb", help=argparse.SUPPRESS)
     parser.add_argument("--work", help=argparse.SUPPRESS)
+    parser.add_argument("--tree", help=argparse.SUPPRESS)
     args = parser.parse_args()
     args.editor = os.path.abspath(args.editor)
     if args.browser_test:
@@ -591,13 +637,12 @@ def main():
     try:
         check_prerequisites(source)
     except Skip as reason:
-        print(f"SKIPPED: {reason}", flush=True)
-        return SKIP
+        return skipped(reason)
 
-    scratch = tempfile.mkdtemp(prefix="zuraze-package-test-")
+    scratch = scratch_directory("zuraze-package-test-")
     args.work = scratch
     try:
-        tree = copy_tree(source, scratch, args.version)
+        tree = args.tree = copy_tree(source, scratch, args.version)
         upstream, changes = build(tree, source)
         if upstream != args.version:
             raise Failure(f"debian/changelog gives version {upstream}, CMakeLists.txt {args.version}")
@@ -608,13 +653,11 @@ def main():
         in_throwaway_root(args, debs)
         check_real_system()
     except Failure as failure:
-        print(f"FAILED: {failure}\nThe scratch directory is kept: {scratch}", flush=True)
+        print(f"FAILED: {failure}", flush=True)
+        end_scratch(scratch, passed=False)
         return 1
     say("every check passed")
-    if args.keep:
-        say(f"kept {scratch}")
-    else:
-        shutil.rmtree(scratch)
+    end_scratch(scratch, passed=True, keep=args.keep)
     return 0
 
 
