@@ -9,6 +9,8 @@ extension/, which opens one native port per case of cases.py, sends its
 request and reports every message and how the port ended to a server of this
 script on 127.0.0.1. It all happens in namespaces of its own (processes.py):
 only loopback exists there, and every process started there dies with it.
+Once the browser has stopped, zuraze-host-register doctor looks for the
+extension in the profile that the browser wrote (doctor_check.py).
 
     browser_test.py --browser chromium|firefox --host BUILD/zuraze-host \\
         --register BUILD/zuraze-host-register --editor tests/editors/scripted-editor \\
@@ -31,18 +33,19 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
-# The test's own modules are beside it, in the source tree, which it leaves
-# as it was.
+# The test's own modules are beside it, and what the Python suites share in
+# tests/support, in the source tree, which it leaves as it was.
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 import browsers
 import cases
+import doctor_check
 import processes
-from harness import TestFailure, say, wait_for
+from python_suite import STOP_SECONDS, Failure, end_scratch, run, say, scratch_directory, wait_for
 from report_server import Reports, start_report_server
 
 EXTENSION_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "extension")
@@ -71,7 +74,7 @@ def check_extension_key():
     digest = hashlib.sha256(base64.b64decode(key)).hexdigest()[:32]
     derived = digest.translate(str.maketrans("0123456789abcdef", "abcdefghijklmnop"))
     if derived != CHROMIUM_ID:
-        raise TestFailure(f"the extension's key gives the ID {derived}, not {CHROMIUM_ID}")
+        raise Failure(f"the extension's key gives the ID {derived}, not {CHROMIUM_ID}")
 
 
 def prepare(work):
@@ -112,16 +115,17 @@ def register_host(args, env):
     """Installs the host's manifest where this browser looks for the user's
     hosts; gives the manifest's name, which the extension connects to."""
     command = [args.register, "--host", args.host, "--chromium-id", CHROMIUM_ID, "--firefox-id", FIREFOX_ID]
-    done = subprocess.run(
+    done = run(
         command + ["install", args.browser],
+        seconds=60,
+        check=False,
         env=dict(env, PATH="/usr/bin:/bin"),
         capture_output=True,
         text=True,
-        timeout=60,
     )
     say(f"zuraze-host-register: {done.stdout.strip()} {done.stderr.strip()}")
     if done.returncode != 0:
-        raise TestFailure(f"zuraze-host-register install {args.browser} failed with status {done.returncode}")
+        raise Failure(f"zuraze-host-register install {args.browser} failed with status {done.returncode}")
     manifest_path = done.stdout.split(": wrote ", 1)[1].strip()
     with open(manifest_path) as f:
         manifest = json.load(f)
@@ -137,16 +141,16 @@ def system_manifest(args):
         with open(path) as f:
             manifest = json.load(f)
     except (OSError, ValueError) as error:
-        raise TestFailure(f"no usable system manifest for {args.browser}: {error}")
+        raise Failure(f"no usable system manifest for {args.browser}: {error}")
     say(f"system manifest {path}: {json.dumps(manifest)}")
     if manifest.get("path") != args.host:
-        raise TestFailure(f"{path} names the host {manifest.get('path')!r}, not {args.host}")
+        raise Failure(f"{path} names the host {manifest.get('path')!r}, not {args.host}")
     if args.browser == "chromium":
         key, allowed = "allowed_origins", f"chrome-extension://{CHROMIUM_ID}/"
     else:
         key, allowed = "allowed_extensions", FIREFOX_ID
     if allowed not in manifest.get(key, []):
-        raise TestFailure(f"{path} does not allow the test extension {allowed} in {key}")
+        raise Failure(f"{path} does not allow the test extension {allowed} in {key}")
     return manifest["name"]
 
 
@@ -176,9 +180,9 @@ def stop_browser_mid_edit(browser, host):
     say("stopping the browser with SIGTERM while an edit is open")
     browser.terminate()
     try:
-        browser.wait(processes.STOP_SECONDS)
+        browser.wait(STOP_SECONDS)
     except subprocess.TimeoutExpired:
-        raise TestFailure(f"the browser did not stop within {processes.STOP_SECONDS} s of SIGTERM")
+        raise Failure(f"the browser did not stop within {STOP_SECONDS} s of SIGTERM")
     wait_for("end of the open edit's host after the browser's", HOST_AFTER_BROWSER_SECONDS,
              lambda: not processes.running(host))
 
@@ -194,27 +198,32 @@ def drive_browser(args, paths, env, work, reports, name, expected_lines):
     with open(log_path, "wb") as log:
         try:
             browser, marionette = browsers.start(args.browser, paths, env, log)
-            wait_for("start of the extension", browsers.START_SECONDS, lambda: reports.started, browser)
-            wait_for("report of every case", CASES_SECONDS, reports.all_in, browser)
+            wait_for("start of the extension", browsers.START_SECONDS, lambda: reports.started, process=browser)
+            wait_for("report of every case", CASES_SECONDS, reports.all_in, process=browser)
             wait_for("a save of the edit left open", CASES_SECONDS, lambda: reports.messages_seen(cases.STOPPED_CASE))
             wait_for(
                 "end of every host but the open edit's",
                 HOSTS_GONE_SECONDS,
                 lambda: len(processes.running(args.host)) == 1,
-                browser,
+                process=browser,
             )
             wait_for("the later save after the extension let go", CASES_SECONDS, lambda: later_save_made(paths))
             if marionette:
                 diagnostics = read_firefox_console(marionette, name, work, expected_lines)
                 marionette = None
+                wait_for(
+                    "the test extension in extensions.json",
+                    CASES_SECONDS,
+                    lambda: browsers.firefox_addon(paths["firefox_profile"], FIREFOX_ID),
+                )
             stop_browser_mid_edit(browser, args.host)
-        except (OSError, TestFailure) as failure:
+        except (OSError, Failure) as failure:
             problems.append(str(failure))
         finally:
             if marionette:
                 try:
                     diagnostics = read_firefox_console(marionette, name, work, expected_lines)
-                except (OSError, TestFailure) as error:
+                except (OSError, Failure) as error:
                     problems.append(f"could not read the Browser Console: {error}")
             problems += processes.stop_everything(browser)
     if args.browser == "chromium":
@@ -223,14 +232,14 @@ def drive_browser(args, paths, env, work, reports, name, expected_lines):
     return problems, diagnostics
 
 
-def run(args, work):
+def run_test(args, work):
     """Gives the problems found; an empty list is a pass."""
     processes.check_namespaces()
     check_extension_key()
     binary = browsers.BINARIES[args.browser]
     if not os.access(binary, os.X_OK):
         package = browsers.DEBIAN_PACKAGES[args.browser]
-        raise TestFailure(f"{binary} is missing: install the Debian package {package}")
+        raise Failure(f"{binary} is missing: install the Debian package {package}")
     paths, env = prepare(work)
     name = system_manifest(args) if args.system else register_host(args, env)
 
@@ -257,6 +266,13 @@ def run(args, work):
         server.shutdown()
     problems += cases.check_all(all_cases, reports.results, args.browser, diagnostics)
     problems += cases.check_temporary_files(paths["tmp"], paths["marks"], args.editor)
+    # Chromium writes its Preferences as it stops, which it has by now.
+    if not problems and not args.system:
+        if args.browser == "chromium":
+            test_id, profile = CHROMIUM_ID, os.path.join(paths["chromium_user_data"], "Default")
+        else:
+            test_id, profile = FIREFOX_ID, paths["firefox_profile"]
+        problems += doctor_check.check(args, env, work, test_id, profile)
     return problems
 
 
@@ -297,7 +313,7 @@ def main():
     # The first process of a PID namespace gets no signal that it does not
     # handle; these stop the run the way a failure does.
     def stop(signum, frame):
-        raise TestFailure(f"stopped by signal {signum}")
+        raise Failure(f"stopped by signal {signum}")
 
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
@@ -307,10 +323,10 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
     else:
-        work = tempfile.mkdtemp(prefix=f"zuraze-browser-test-{args.browser}-")
+        work = scratch_directory(f"zuraze-browser-test-{args.browser}-")
     try:
-        problems = run(args, work)
-    except TestFailure as failure:
+        problems = run_test(args, work)
+    except Failure as failure:
         problems = [str(failure)]
     except Exception:
         problems = [traceback.format_exc()]
@@ -319,12 +335,10 @@ def main():
         print(f"FAILED in {args.browser}:")
         print("\n".join(f"  {problem}" for problem in problems))
         print_logs(work)
-        print(f"The logs, the profile and the host's TMPDIR are kept in {work}")
-        return 1
-    say(f"every case passed in {args.browser}")
-    if not args.logs:
-        shutil.rmtree(work)
-    return 0
+    else:
+        say(f"every case passed in {args.browser}")
+    end_scratch(work, not problems, keep=bool(args.logs), what="The logs, the profile and the host's TMPDIR")
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":

@@ -6,8 +6,9 @@ import os
 import re
 import socket
 import subprocess
+import zipfile
 
-from harness import TestFailure, say, wait_for
+from python_suite import Failure, say, wait_for
 
 # The browsers' own programs: Debian's wrappers in /usr/bin add flags.
 BINARIES = {
@@ -33,22 +34,27 @@ def spawn(command, env, log):
     )
 
 
+# As root, Chromium starts only without its sandbox; the other flags keep it
+# from its own traffic, and the resolver rules from any host name.
+CHROMIUM_FLAGS = [
+    "--headless=new",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--no-default-browser-check",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-quic",
+    "--disable-default-apps",
+    "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+]
+
+
 def start_chromium(paths, env, log):
-    # As root, Chromium starts only without its sandbox; the other flags keep
-    # it from its own traffic, and the resolver rules from any host name.
     command = [
         BINARIES["chromium"],
-        "--headless=new",
-        "--no-sandbox",
-        "--disable-gpu",
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-quic",
-        "--disable-default-apps",
-        "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+        *CHROMIUM_FLAGS,
         f"--user-data-dir={paths['chromium_user_data']}",
         f"--load-extension={paths['extension']}",
         "about:blank",
@@ -69,7 +75,7 @@ class Marionette:
     def _fill(self):
         chunk = self.sock.recv(65536)
         if not chunk:
-            raise TestFailure("Firefox closed the Marionette connection")
+            raise Failure("Firefox closed the Marionette connection")
         self.buffer += chunk
 
     def _receive(self):
@@ -90,7 +96,7 @@ class Marionette:
             if kind == 1 and reply_id == self.last_id:
                 break
         if error:
-            raise TestFailure(f"Marionette {command} failed: {error}")
+            raise Failure(f"Marionette {command} failed: {error}")
         return result
 
 
@@ -116,11 +122,56 @@ FIREFOX_PREFS = {
 }
 
 
+def write_prefs(profile):
+    """The preferences of FIREFOX_PREFS in the profile's user.js, with the
+    one that lets Firefox ESR install an unsigned extension for good."""
+    prefs = dict(FIREFOX_PREFS, **{"xpinstall.signatures.required": False})
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        for name, value in prefs.items():
+            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+
+
+def pack_xpi(source, xpi):
+    """An XPI is a zip of the extension's directory."""
+    with zipfile.ZipFile(xpi, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name in sorted(os.listdir(source)):
+            archive.write(os.path.join(source, name), name)
+
+
+def firefox_addon(profile, addon_id):
+    """The add-on's entry in the profile's extensions.json, or None."""
+    try:
+        with open(os.path.join(profile, "extensions.json"), encoding="utf-8") as f:
+            document = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return next((a for a in document.get("addons", []) if a.get("id") == addon_id), None)
+
+
+def create_firefox_profile(name, profile, env, log):
+    """Lists the profile in profiles.ini as Firefox itself does: by its
+    absolute path, in ~/.config/mozilla/firefox when ~/.mozilla/firefox does
+    not exist."""
+    subprocess.run(
+        [BINARIES["firefox"], "-headless", "-CreateProfile", f"{name} {profile}"],
+        env=env,
+        stdin=subprocess.DEVNULL,
+        stdout=log,
+        stderr=log,
+        check=True,
+        timeout=START_SECONDS,
+    )
+
+
 def start_firefox(paths, env, log):
+    """Firefox on a profile that profiles.ini lists, with the test extension
+    installed for good, as a user installs one: a temporary add-on is never
+    written to extensions.json, where doctor looks for it."""
     profile = paths["firefox_profile"]
-    with open(os.path.join(profile, "user.js"), "w") as prefs:
-        for name, value in FIREFOX_PREFS.items():
-            prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+    create_firefox_profile("browser-test", profile, env, log)
+    write_prefs(profile)
+    xpi = paths["extension"] + ".xpi"
+    pack_xpi(paths["extension"], xpi)
     # System access lets the test read the Browser Console, where Firefox
     # puts the lines that a host writes on its standard error.
     command = [
@@ -135,12 +186,12 @@ def start_firefox(paths, env, log):
     ]
     browser = spawn(command, env, log)
     port_file = os.path.join(profile, "MarionetteActivePort")
-    wait_for("Marionette port", START_SECONDS, lambda: os.path.exists(port_file), browser)
+    wait_for("Marionette port", START_SECONDS, lambda: os.path.exists(port_file), process=browser)
     with open(port_file) as f:
         marionette = Marionette(int(f.read()))
     marionette.call("WebDriver:NewSession", {})
-    marionette.call("Addon:Install", {"path": paths["extension"], "temporary": True})
-    say("extension installed as a temporary add-on")
+    marionette.call("Addon:Install", {"path": xpi, "temporary": False})
+    say("extension installed for good")
     return browser, marionette
 
 

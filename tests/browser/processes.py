@@ -14,9 +14,7 @@ import subprocess
 import sys
 import time
 
-from harness import TestFailure, say
-
-STOP_SECONDS = 10
+from python_suite import STOP_SECONDS, Failure, reap, say
 
 
 def enter_namespaces(script, arguments):
@@ -32,11 +30,11 @@ def check_namespaces():
     """Brings up loopback, and fails unless the namespaces are the test's own
     and loopback is all the network there is."""
     if os.getpid() != 1:
-        raise TestFailure("not the first process of its own PID namespace; run without --in-namespaces")
+        raise Failure("not the first process of its own PID namespace; run without --in-namespaces")
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     interfaces = sorted(name for _, name in socket.if_nameindex())
     if interfaces != ["lo"]:
-        raise TestFailure(f"the test's network namespace has more than loopback: {interfaces}")
+        raise Failure(f"the test's network namespace has more than loopback: {interfaces}")
 
 
 def other_processes():
@@ -60,20 +58,10 @@ def running(program):
     return [pid for pid, argv in other_processes().items() if argv[0] == program]
 
 
-def reap():
-    """Collects every child that has ended; orphans of the namespace are the
-    driver's children."""
-    try:
-        while os.waitpid(-1, os.WNOHANG)[0] > 0:
-            pass
-    except ChildProcessError:
-        pass
-
-
 def stop_everything(browser):
     """Lets the browser stop on SIGTERM, then kills by PID whatever is left
-    of its processes, the hosts' and the editors', and reaps them. Gives the
-    problems met."""
+    of its processes, the hosts' and the editors', and reaps them (orphans
+    of the namespace are the driver's children). Gives the problems met."""
     if browser is not None and browser.poll() is None:
         browser.terminate()
         try:

@@ -4,7 +4,7 @@ import http.server
 import json
 import threading
 
-from harness import say
+from python_suite import say
 
 
 class Reports:

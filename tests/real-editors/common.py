@@ -1,50 +1,12 @@
-"""What every part of the real-editor test shares: its log, its bounded
-waits, and the processes it started."""
+"""What the parts of the real-editor test share beyond the suites' common
+module: the processes that a case started, found by a mark in their
+environment, and whether they are busy."""
 
 import os
 import signal
-import subprocess
 import time
 
-START = time.monotonic()
-
-
-class TestFailure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def say(line):
-    """Prints a line of the run's log, with the seconds since the start."""
-    print(f"[{time.monotonic() - START:6.1f} s] {line}", flush=True)
-
-
-def wait_for(what, seconds, ready, interval=0.05):
-    """Polls ready() until it gives a true value, which it returns; fails
-    after `seconds`."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = ready()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TestFailure(f"no {what} within {seconds} s")
-        time.sleep(interval)
-
-
-def run(command, env, seconds=30, check=True):
-    """Runs a short command to its end; gives its standard output."""
-    try:
-        done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=seconds)
-    except subprocess.TimeoutExpired:
-        raise TestFailure(f"{command[0]} did not finish within {seconds} s: {' '.join(command)}")
-    if check and done.returncode != 0:
-        raise TestFailure(f"{' '.join(command)} failed with status {done.returncode}: {done.stderr.strip()}")
-    return done.stdout
-
+from python_suite import Failure
 
 MARK = "ZURAZE_REAL_EDITOR_MARK"
 
@@ -73,28 +35,21 @@ def marked_processes(mark):
     return found
 
 
-def reap():
-    try:
-        while os.waitpid(-1, os.WNOHANG)[0] > 0:
-            pass
-    except ChildProcessError:
-        pass
-
-
 def end_marked_processes(mark, seconds=10):
     """Ends every process marked with mark, by its pid: SIGTERM first, then
     SIGKILL to what is left after a while. Gives the command lines of those
-    that had to be ended."""
+    that had to be ended. (Those that ended are zombies until reaped, and
+    no longer count: reaping any child here could take the exit status of
+    another case's host, running side by side.)"""
     ended = {}
     deadline = time.monotonic() + seconds
     term_until = time.monotonic() + seconds / 2
     while True:
-        reap()
         left = marked_processes(mark)
         if not left:
             return sorted(ended.values())
         if time.monotonic() > deadline:
-            raise TestFailure(f"processes still alive after SIGKILL: {left}")
+            raise Failure(f"processes still alive after SIGKILL: {left}")
         sig = signal.SIGTERM if time.monotonic() < term_until else signal.SIGKILL
         for pid, argv in left.items():
             if pid not in ended or sig == signal.SIGKILL:
@@ -104,3 +59,19 @@ def end_marked_processes(mark, seconds=10):
                 except ProcessLookupError:
                     pass
         time.sleep(0.1)
+
+
+def busy(pids):
+    """The processor time that the processes among pids have used, in clock
+    ticks, and whether one of them is running, waiting to run, or waiting
+    for the disk (on a loaded machine, a program that is still loading)."""
+    ticks, running = 0, False
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                fields = f.read().rsplit(b")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        running = running or fields[0] in (b"R", b"D")
+        ticks += int(fields[11]) + int(fields[12])  # utime, stime
+    return ticks, running

@@ -3,9 +3,11 @@ with Openbox, so that windows can be activated through a window manager, and
 a keyboard map that has keys for the test's non-ASCII characters."""
 
 import os
+import shutil
 import subprocess
 
-from common import MARK, TestFailure, run, say, wait_for
+from common import MARK
+from python_suite import Failure, output, say, wait_for
 
 START_SECONDS = 30
 
@@ -32,7 +34,7 @@ def start_display(work, mark):
         while not number.endswith(b"\n"):
             chunk = pipe.read(1)
             if not chunk:
-                raise TestFailure(f"Xvfb exited with status {xvfb.wait()} before giving its display")
+                raise Failure(f"Xvfb exited with status {xvfb.wait()} before giving its display")
             number += chunk
     display = {"DISPLAY": ":" + number.decode().strip()}
     env.update(display)
@@ -60,14 +62,32 @@ def map_extra_characters(env):
     """Gives unused keycodes the extra characters, as a keyboard layout that
     has them would."""
     free = []
-    for line in run(["xmodmap", "-pke"], env).splitlines():
+    for line in output(["xmodmap", "-pke"], 30, env=env).splitlines():
         keycode, _, keysyms = line.partition("=")
         if not keysyms.strip():
             free.append(int(keycode.split()[1]))
     if len(free) < len(EXTRA_CHARACTERS):
-        raise TestFailure(f"only {len(free)} free keycodes for {len(EXTRA_CHARACTERS)} characters")
+        raise Failure(f"only {len(free)} free keycodes for {len(EXTRA_CHARACTERS)} characters")
     expressions = []
     for keycode, character in zip(free[-len(EXTRA_CHARACTERS):], EXTRA_CHARACTERS):
         keysym = f"U{ord(character):04X}"
         expressions += ["-e", f"keycode {keycode} = {keysym} {keysym}"]
-    run(["xmodmap"] + expressions, env)
+    output(["xmodmap"] + expressions, 30, env=env)
+
+
+def screenshot(env, path):
+    """Saves the whole display as a PNG at path, for a failure's report,
+    when xwd and netpbm are installed; gives path, or None."""
+    if not all(shutil.which(tool) for tool in ("xwd", "xwdtopnm", "pnmtopng")):
+        return None
+    try:
+        dump = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=30).stdout
+        pnm = subprocess.run(["xwdtopnm"], input=dump, capture_output=True, timeout=30).stdout
+        png = subprocess.run(["pnmtopng"], input=pnm, capture_output=True, timeout=30).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    if not png:
+        return None
+    with open(path, "wb") as f:
+        f.write(png)
+    return path

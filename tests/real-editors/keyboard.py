@@ -6,7 +6,7 @@ import re
 import subprocess
 import time
 
-from common import TestFailure, run, wait_for
+from python_suite import Failure, output, wait_for
 
 WINDOW_SECONDS = 60
 FOCUS_SECONDS = 15
@@ -38,9 +38,9 @@ def find_window(env, window_class, title_pattern, exclude=(), seconds=WINDOW_SEC
 
     try:
         return wait_for(f"{window_class} window titled /{title_pattern}/", seconds, matching, 0.2)
-    except TestFailure as failure:
+    except Failure as failure:
         titles = {w: window_title(env, w) for w in visible_windows(env, window_class)}
-        raise TestFailure(f"{failure}; {window_class} windows: {titles}") from None
+        raise Failure(f"{failure}; {window_class} windows: {titles}") from None
 
 
 def active_window(env):
@@ -54,7 +54,7 @@ def activate(env, window):
     deadline = time.monotonic() + FOCUS_SECONDS
     while active_window(env) != window:
         if time.monotonic() > deadline:
-            raise TestFailure(f"window {window} ({window_title(env, window)!r}) never got the focus")
+            raise Failure(f"window {window} ({window_title(env, window)!r}) never got the focus")
         subprocess.run(["wmctrl", "-i", "-a", hex(window)], env=env, capture_output=True, timeout=10)
         for _ in range(10):
             if active_window(env) == window:
@@ -64,9 +64,9 @@ def activate(env, window):
 
 
 def key(env, *keys):
-    run(["xdotool", "key", "--delay", KEY_DELAY_MS] + list(keys), env)
+    output(["xdotool", "key", "--delay", KEY_DELAY_MS] + list(keys), 30, env=env)
 
 
 def type_text(env, text):
     if text:
-        run(["xdotool", "type", "--delay", KEY_DELAY_MS, "--", text], env)
+        output(["xdotool", "type", "--delay", KEY_DELAY_MS, "--", text], 30, env=env)
