@@ -1,5 +1,6 @@
 #include "host_fixture.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -174,6 +175,21 @@ class Faults : public host_fixture {
     // starts watching before it sees its editor exit, which adds calls and
     // takes none away; so of a few runs, the one with the fewest calls is the
     // run that every faulty run follows.
+    // The calls of a run less those that starting to watch adds: libuv's own
+    // allocation for the watched directory and any growth of its table of
+    // descriptors after it. Only a slowed-down run makes them, so no case can
+    // strike them reliably; the watcher's tests cover a start that fails.
+    static std::vector<std::string> without_the_watch(std::vector<std::string> calls)
+    {
+        auto start = std::find(calls.begin(), calls.end(), "malloc uv");
+        calls.erase(std::remove_if(start, calls.end(),
+                                   [](const std::string &call) {
+                                       return call == "malloc uv" || call == "realloc uv";
+                                   }),
+                    calls.end());
+        return calls;
+    }
+
     std::vector<std::string> calls_in(scenario world)
     {
         std::vector<std::string> fewest;
@@ -309,7 +325,7 @@ const std::vector<fault_case> edit_allocations = {
 
 TEST_F(Faults, EveryAllocationOfAnEditCanFail)
 {
-    std::vector<std::string> calls = calls_in(scenario::edit);
+    std::vector<std::string> calls = without_the_watch(calls_in(scenario::edit));
     ASSERT_GT(count_of(calls, at("malloc", "host")), 0)
         << "the host's allocations do not reach the shim; under valgrind, give it "
            "--soname-synonyms=somalloc=nouserintercepts";
