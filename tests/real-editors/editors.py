@@ -261,13 +261,16 @@ EDITORS = [
         open_before=("xterm", "-T", "other.txt", "-e", "emacs", "-nw"),
         **EMACS_KEYS,
     ),
+    # gvim is vim's own: where neovim-qt is installed too, Debian's gvim
+    # alternative may lead to neovim-qt's wrapper script instead.
     Editor(
         "gvim",
-        ("gvim",),
+        ("vim.gtk3",),
         {"editor": "gvim"},
         "Gvim",
         r"{file}",
-        open_before=("gvim",),
+        open_before=("vim.gtk3", "-g"),
+        path=paths.with_alternative("gvim", "vim.gtk3"),
         **VIM_KEYS,
     ),
     Editor(
