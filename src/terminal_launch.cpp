@@ -106,15 +106,10 @@ char *terminal_program(const char *found, const terminal_rule **rule)
     return strdup(real_path);
 }
 
-// TERMINAL: the user's own choice, kgx included; an unknown program gets -e.
-terminal_choice from_terminal_variable()
+// The terminal found on PATH (owned) as its rule runs it: a program with no
+// rule gets the -e form on found; one whose rule it cannot use gives none.
+terminal_choice as_its_rule_runs(char *found)
 {
-    const char *name = getenv("TERMINAL");
-    if (!name || name[0] == '\0')
-        return {};
-    char *found = find_program_on_path(name);
-    if (!found)
-        return {};
     const terminal_rule *rule = nullptr;
     char *path = terminal_program(found, &rule);
     if (!rule) {
@@ -128,27 +123,28 @@ terminal_choice from_terminal_variable()
     return {};
 }
 
+// TERMINAL: the user's own choice, kgx included; an unknown program gets -e.
+terminal_choice from_terminal_variable()
+{
+    const char *name = getenv("TERMINAL");
+    if (!name || name[0] == '\0')
+        return {};
+    char *found = find_program_on_path(name);
+    return found ? as_its_rule_runs(found) : terminal_choice{};
+}
+
 // x-terminal-emulator, with kgx there kept in *put_off for the last step.
 terminal_choice from_alternative(terminal_choice *put_off)
 {
     char *found = find_program_on_path("x-terminal-emulator");
     if (!found)
         return {};
-    const terminal_rule *rule = nullptr;
-    char *path = terminal_program(found, &rule);
-    if (!rule) {
-        free(path);
-        return with_form(found, policy_form, false);
-    }
-    free(found);
-    if (path && usable(rule)) {
-        if (rule->waits == waiting::always)
-            return with_rule(path, rule);
-        *put_off = with_rule(path, rule);
+    terminal_choice choice = as_its_rule_runs(found);
+    if (choice.waits_only_alone) {
+        *put_off = choice;
         return {};
     }
-    free(path);
-    return {};
+    return choice;
 }
 
 terminal_choice from_fixed_list()

@@ -44,19 +44,26 @@ struct browsers_home : doctor_setup {
         install_chromium_fixture(chromium);
         install_firefox_fixture(firefox, home.path() + "/firefox-profiles/other");
     }
+
+    // Installs the manifests with the two IDs allowed; gives the doctor
+    // command for the same IDs.
+    std::vector<std::string> install_allowing(const std::string &chromium_id,
+                                              const std::string &firefox_id)
+    {
+        std::vector<std::string> ids = {"--chromium-id", chromium_id, "--firefox-id", firefox_id};
+        std::vector<std::string> install = ids;
+        install.emplace_back("install");
+        EXPECT_EQ(run(install).status, 0);
+        ids.emplace_back("doctor");
+        return ids;
+    }
 };
 
 TEST(DoctorExtension, NamesTheExtensionThatRealBrowsersHaveInstalled)
 {
     browsers_home s;
-    const std::vector<std::string> ids = {"--chromium-id", test_extension_chromium_id,
-                                          "--firefox-id", test_extension_firefox_id};
-    std::vector<std::string> install = ids;
-    install.emplace_back("install");
-    ASSERT_EQ(s.run(install).status, 0);
-    std::vector<std::string> doctor = ids;
-    doctor.emplace_back("doctor");
-    command_result run = s.run(doctor);
+    command_result run =
+        s.run(s.install_allowing(test_extension_chromium_id, test_extension_firefox_id));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(has_line(run.out, "PASS chromium extension: the profile \"Your Chromium\" (" +
                                       s.chromium + "/Default) has " + test_extension_chromium_id +
@@ -81,13 +88,7 @@ TEST(DoctorExtension, SaysWhichIdToRegisterWhenTheManifestAllowsAnother)
         cJSON_ReplaceItemInObject(profile, "name",
                                   cJSON_CreateString("Your\x1b[31m Chromium\n\xc2\x9b\xff"));
     });
-    const std::vector<std::string> ids = {"--chromium-id", other_chromium_id, "--firefox-id",
-                                          other_firefox_id};
-    std::vector<std::string> install = ids;
-    install.emplace_back("install");
-    ASSERT_EQ(s.run(install).status, 0);
-    std::vector<std::string> doctor = ids;
-    doctor.emplace_back("doctor");
+    std::vector<std::string> doctor = s.install_allowing(other_chromium_id, other_firefox_id);
     command_result run = s.run(doctor);
     EXPECT_EQ(run.status, 0) << run.out;
     const std::string chromium_line =
