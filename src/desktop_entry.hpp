@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-// Reading a desktop entry (a .desktop file) as the Desktop Entry
-// Specification describes it, for the command that opens a file with it.
+// Reading a desktop entry (a .desktop file) in freedesktop.org's format, for
+// the command that opens a file with it.
 
 // A command line split from an Exec= value. The file is not among the words:
 // it goes in front of words[file_word] (at the end when file_word is count).
@@ -18,7 +18,7 @@ struct desktop_command {
 };
 
 // Splits an Exec= value, already unescaped as a string (desktop_string
-// below), by the specification's rules: words separated by blanks; double
+// below), as desktop entries quote it: words separated by blanks; double
 // quotes around a word, inside which a backslash escapes ", `, $ and
 // itself; %f, %F, %u and %U, as a word of their own, give the place of the
 // one file (a second such code is dropped; without any, the file goes last);
