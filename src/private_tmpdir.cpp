@@ -3,7 +3,6 @@
 #include "real_program.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +32,8 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 
 bool needs_private_tmpdir(const char *program_path)
 {
-    if (strcmp(file_name_of(program_path), "pluma") == 0)
-        return true;
-    char real[NAME_MAX + 1];
-    return real_program_name(program_path, real, sizeof real) && strcmp(real, "pluma") == 0;
+    return by_name_or_real_program(program_path,
+                                   [](const char *name) { return strcmp(name, "pluma") == 0; });
 }
 
 char *make_private_tmpdir(const char *dir)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 // Debian reaches many programs through links: its alternatives (vi, editor,
@@ -26,3 +27,17 @@ bool real_program_name(const char *path, char *name, size_t size);
 // gives /usr/bin/xfce4-terminal). Writes it into resolved, which has size bytes,
 // and gives true; false as real_program_name does.
 bool real_program_path(const char *path, char *resolved, size_t size);
+
+// What rule_for gives for the name that path was found by or, when that
+// gives nothing (null, false), for its real program's name: how every rule
+// for a program looks it up. rule_for takes a name and gives a pointer or a
+// bool.
+template <typename Lookup>
+auto by_name_or_real_program(const char *path, Lookup rule_for)
+{
+    auto rule = rule_for(file_name_of(path));
+    char real[NAME_MAX + 1];
+    if (!rule && real_program_name(path, real, sizeof real))
+        rule = rule_for(real);
+    return rule;
+}

@@ -3,7 +3,6 @@
 #include "real_program.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -57,17 +56,11 @@ bool is_user_wait_name(const char *name)
 
 const char *stay_option(const char *program_path)
 {
-    const stay_rule *rule = find_stay_rule(file_name_of(program_path));
-    char real[NAME_MAX + 1];
-    if (!rule && real_program_name(program_path, real, sizeof real))
-        rule = find_stay_rule(real);
+    const stay_rule *rule = by_name_or_real_program(program_path, find_stay_rule);
     return rule ? rule->option : nullptr;
 }
 
 bool user_adds_wait(const char *program_path)
 {
-    if (is_user_wait_name(file_name_of(program_path)))
-        return true;
-    char real[NAME_MAX + 1];
-    return real_program_name(program_path, real, sizeof real) && is_user_wait_name(real);
+    return by_name_or_real_program(program_path, is_user_wait_name);
 }

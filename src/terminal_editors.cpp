@@ -2,7 +2,6 @@
 
 #include "real_program.hpp"
 
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -86,10 +85,7 @@ constexpr const char *emacsclient_terminal_options[] = {"-nw", "-t", "--tty", nu
 
 bool runs_in_terminal(const char *editor_path, const char *const *args, size_t count)
 {
-    const editor_rule *rule = find_editor_rule(file_name_of(editor_path));
-    char real[NAME_MAX + 1];
-    if (!rule && real_program_name(editor_path, real, sizeof real))
-        rule = find_editor_rule(real);
+    const editor_rule *rule = by_name_or_real_program(editor_path, find_editor_rule);
     if (!rule)
         return false;
     switch (rule->use) {
